@@ -1,0 +1,619 @@
+// Cost of the drawing primitives through the public C interface, measured in
+// the same run as reference renderers doing the same work on a 640 x 480
+// page: cairo without antialiasing on an image surface, pixman's fills, and
+// memset of the whole page. Every workload uses fixed random seeds and changes
+// the colour between shapes, as a program that draws a scene does. After the
+// run a table gives each primitive's ratio to its references.
+//
+// The primitives draw on a hidden page (active page 1 while page 0 is shown),
+// as an animation drawing its next frame does, so the window thread's painting
+// does not share the measurement; the "_visible" variants draw on the page
+// that is shown, with automatic refresh, to show the refresh's share.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plat/testing.h"
+#include "tulo.h"
+
+namespace {
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+constexpr int kCases = 4096;  // pre-drawn random cases, cycled
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- random cases ----
+
+int Uniform(std::mt19937& rng, int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+// Palette colours 1 to 15, one per shape.
+int ColorOf(int i) {
+    return 1 + i % 15;
+}
+// The same colour as cairo's floating-point red, green, blue.
+struct Rgbf {
+    double r, g, b;
+};
+Rgbf CairoColorOf(int i) {
+    const int rgb = converttorgb(ColorOf(i));
+    return Rgbf{(rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0};
+}
+// The same colour as a page pixel (0x00RRGGBB).
+std::uint32_t PixelOf(int i) {
+    const auto rgb = static_cast<std::uint32_t>(converttorgb(ColorOf(i)));
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+struct Points {
+    std::vector<int> v;  // four ints per case
+    int x1(int i) const { return v[4 * i]; }
+    int y1(int i) const { return v[4 * i + 1]; }
+    int x2(int i) const { return v[4 * i + 2]; }
+    int y2(int i) const { return v[4 * i + 3]; }
+};
+
+// Four random numbers per case, each in its own range.
+Points MakeCases(unsigned seed, int lo0, int hi0, int lo1, int hi1, int lo2, int hi2, int lo3, int hi3) {
+    std::mt19937 rng(seed);
+    Points p;
+    p.v.reserve(4 * kCases);
+    for (int i = 0; i < kCases; ++i) {
+        p.v.push_back(Uniform(rng, lo0, hi0));
+        p.v.push_back(Uniform(rng, lo1, hi1));
+        p.v.push_back(Uniform(rng, lo2, hi2));
+        p.v.push_back(Uniform(rng, lo3, hi3));
+    }
+    return p;
+}
+
+const Points& RandomPoints() {  // two points anywhere
+    static const Points p = MakeCases(1, 0, kW - 1, 0, kH - 1, 0, kW - 1, 0, kH - 1);
+    return p;
+}
+const Points& RandomSquares() {  // 16 x 16 corners
+    static const Points p = MakeCases(2, 0, kW - 16, 0, kH - 16, 0, 0, 0, 0);
+    return p;
+}
+const Points& RandomPixels() {
+    static const Points p = MakeCases(3, 0, kW - 1, 0, kH - 1, 0, 0, 0, 0);
+    return p;
+}
+const Points& RandomCircles() {  // centre, radius 10 to 200
+    static const Points p = MakeCases(4, 0, kW - 1, 0, kH - 1, 10, 200, 0, 0);
+    return p;
+}
+const Points& RandomEllipses() {  // centre, radii 10 to 150
+    static const Points p = MakeCases(5, 0, kW - 1, 0, kH - 1, 10, 150, 10, 150);
+    return p;
+}
+const Points& RandomStars() {  // centre, outer radius
+    static const Points p = MakeCases(6, 40, kW - 41, 40, kH - 41, 20, 120, 0, 0);
+    return p;
+}
+const Points& RandomPies() {  // centre, radius 10 to 150, start angle; the slice spans 30 to 300 degrees
+    static const Points p = MakeCases(7, 0, kW - 1, 0, kH - 1, 10, 150, 0, 359);
+    return p;
+}
+int PieSpan(int i) {
+    return 30 + (i * 37) % 271;
+}
+
+// A five-pointed star drawn in one stroke: every second outer point.
+void StarPoints(const Points& p, int i, int out[10]) {
+    for (int k = 0; k < 5; ++k) {
+        const double a = kPi / 2 + k * 4 * kPi / 5;
+        out[2 * k] = p.x1(i) + static_cast<int>(p.x2(i) * std::cos(a));
+        out[2 * k + 1] = p.y1(i) - static_cast<int>(p.x2(i) * std::sin(a));
+    }
+}
+
+// ---- the TULO window ----
+
+void DrawHidden() {
+    setactivepage(1);
+    setvisualpage(0);
+    setwritemode(COPY_PUT);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+    setcolor(WHITE);
+    setfillstyle(SOLID_FILL, WHITE);
+}
+
+void DrawVisible() {
+    DrawHidden();
+    setactivepage(0);
+}
+
+// ---- references ----
+
+struct Cairo {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    Cairo() {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+        cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(cr, 1.0);
+    }
+    ~Cairo() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void Source(int i) {
+        const Rgbf c = CairoColorOf(i);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    }
+};
+
+struct Pixman {
+    std::vector<std::uint32_t> bits = std::vector<std::uint32_t>(static_cast<std::size_t>(kW) * kH);
+    pixman_image_t* image = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, bits.data(), kW * 4);
+    ~Pixman() { pixman_image_unref(image); }
+    void Fill(int x, int y, int w, int h, std::uint32_t color) { pixman_fill(bits.data(), kW, 32, x, y, w, h, color); }
+};
+
+pixman_color_t PixmanColorOf(int i) {
+    const std::uint32_t p = PixelOf(i);
+    return pixman_color_t{static_cast<std::uint16_t>(((p >> 16) & 0xFF) * 257),
+                          static_cast<std::uint16_t>(((p >> 8) & 0xFF) * 257),
+                          static_cast<std::uint16_t>((p & 0xFF) * 257), 0xFFFF};
+}
+
+// ---- full page ----
+
+void FullBarTulo(benchmark::State& state) {
+    DrawHidden();
+    int i = 0;
+    for (auto _ : state) {
+        setfillstyle(SOLID_FILL, ColorOf(i++));
+        bar(0, 0, kW, kH);
+    }
+}
+
+void ClearDeviceTulo(benchmark::State& state) {
+    DrawHidden();
+    int i = 0;
+    for (auto _ : state) {
+        setbkcolor(ColorOf(i++));
+        cleardevice();
+    }
+}
+
+void FullMemset(benchmark::State& state) {
+    std::vector<std::uint32_t> page(static_cast<std::size_t>(kW) * kH);
+    int i = 0;
+    for (auto _ : state) {
+        std::memset(page.data(), ColorOf(i++), page.size() * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    }
+}
+
+void FullPixmanFill(benchmark::State& state) {
+    Pixman p;
+    int i = 0;
+    for (auto _ : state) p.Fill(0, 0, kW, kH, PixelOf(i++));
+}
+
+void FullCairo(benchmark::State& state) {
+    Cairo c;
+    int i = 0;
+    for (auto _ : state) {
+        c.Source(i++);
+        cairo_rectangle(c.cr, 0, 0, kW, kH);
+        cairo_fill(c.cr);
+    }
+}
+
+// ---- 16 x 16 bars ----
+
+void Bar16Tulo(benchmark::State& state, bool visible) {
+    visible ? DrawVisible() : DrawHidden();
+    const Points& p = RandomSquares();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        setfillstyle(SOLID_FILL, ColorOf(k));
+        bar(p.x1(k), p.y1(k), p.x1(k) + 16, p.y1(k) + 16);
+    }
+}
+
+void Bar16Cairo(benchmark::State& state) {
+    Cairo c;
+    const Points& p = RandomSquares();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        c.Source(k);
+        cairo_rectangle(c.cr, p.x1(k), p.y1(k), 16, 16);
+        cairo_fill(c.cr);
+    }
+}
+
+void Bar16PixmanFill(benchmark::State& state) {
+    Pixman px;
+    const Points& p = RandomSquares();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        px.Fill(p.x1(k), p.y1(k), 16, 16, PixelOf(k));
+    }
+}
+
+void Bar16PixmanRects(benchmark::State& state) {
+    Pixman px;
+    const Points& p = RandomSquares();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        const pixman_color_t color = PixmanColorOf(k);
+        const pixman_rectangle16_t rect{static_cast<std::int16_t>(p.x1(k)), static_cast<std::int16_t>(p.y1(k)), 16, 16};
+        pixman_image_fill_rectangles(PIXMAN_OP_SRC, px.image, &color, 1, &rect);
+    }
+}
+
+// ---- pixels ----
+
+void PutPixelTulo(benchmark::State& state, bool visible) {
+    visible ? DrawVisible() : DrawHidden();
+    const Points& p = RandomPixels();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        putpixel(p.x1(k), p.y1(k), ColorOf(k));
+    }
+}
+
+void PutPixelCairo(benchmark::State& state) {
+    Cairo c;
+    const Points& p = RandomPixels();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        c.Source(k);
+        cairo_rectangle(c.cr, p.x1(k), p.y1(k), 1, 1);
+        cairo_fill(c.cr);
+    }
+}
+
+void PutPixelPixman(benchmark::State& state) {
+    Pixman px;
+    const Points& p = RandomPixels();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        px.Fill(p.x1(k), p.y1(k), 1, 1, PixelOf(k));
+    }
+}
+
+// ---- lines ----
+
+// style: SOLID_LINE or DASHED_LINE; thickness in pixels. Without
+// changeColor every line is white: the difference is the cost of remaking the
+// four pages' pens.
+void LinesTulo(benchmark::State& state, int style, int thickness, bool changeColor) {
+    DrawHidden();
+    setlinestyle(style, 0, thickness);
+    const Points& p = RandomPoints();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        if (changeColor) setcolor(ColorOf(k));
+        line(p.x1(k), p.y1(k), p.x2(k), p.y2(k));
+    }
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+}
+
+void LinesCairo(benchmark::State& state, bool dashed, int thickness) {
+    Cairo c;
+    cairo_set_line_width(c.cr, thickness);
+    if (thickness > 1) {
+        cairo_set_line_cap(c.cr, CAIRO_LINE_CAP_SQUARE);
+        cairo_set_line_join(c.cr, CAIRO_LINE_JOIN_BEVEL);
+    }
+    if (dashed) {
+        // The dashed style: 8 pixels lit, 3 unlit.
+        const double dashes[] = {8, 3};
+        cairo_set_dash(c.cr, dashes, 2, 0);
+    }
+    const Points& p = RandomPoints();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        c.Source(k);
+        cairo_move_to(c.cr, p.x1(k) + 0.5, p.y1(k) + 0.5);
+        cairo_line_to(c.cr, p.x2(k) + 0.5, p.y2(k) + 0.5);
+        cairo_stroke(c.cr);
+    }
+}
+
+// ---- circles, ellipses, stars, pies ----
+
+void CircleTulo(benchmark::State& state) {
+    DrawHidden();
+    const Points& p = RandomCircles();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        setcolor(ColorOf(k));
+        circle(p.x1(k), p.y1(k), p.x2(k));
+    }
+}
+
+void CircleCairo(benchmark::State& state) {
+    Cairo c;
+    const Points& p = RandomCircles();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        c.Source(k);
+        cairo_new_sub_path(c.cr);
+        cairo_arc(c.cr, p.x1(k) + 0.5, p.y1(k) + 0.5, p.x2(k), 0, 2 * kPi);
+        cairo_stroke(c.cr);
+    }
+}
+
+void FillEllipseTulo(benchmark::State& state) {
+    DrawHidden();
+    const Points& p = RandomEllipses();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        setfillstyle(SOLID_FILL, ColorOf(k));
+        fillellipse(p.x1(k), p.y1(k), p.x2(k), p.y2(k));
+    }
+}
+
+// Fills the current path in shape colour k and outlines it in white.
+void CairoFillAndOutline(Cairo& c, int k) {
+    c.Source(k);
+    cairo_fill_preserve(c.cr);
+    cairo_set_source_rgb(c.cr, 1, 1, 1);
+    cairo_stroke(c.cr);
+}
+
+void FillEllipseCairo(benchmark::State& state) {
+    Cairo c;
+    const Points& p = RandomEllipses();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        cairo_save(c.cr);
+        cairo_translate(c.cr, p.x1(k), p.y1(k));
+        cairo_scale(c.cr, p.x2(k), p.y2(k));
+        cairo_new_sub_path(c.cr);
+        cairo_arc(c.cr, 0, 0, 1, 0, 2 * kPi);
+        cairo_restore(c.cr);
+        CairoFillAndOutline(c, k);
+    }
+}
+
+void StarTulo(benchmark::State& state) {
+    DrawHidden();
+    const Points& p = RandomStars();
+    std::vector<int> stars(10 * kCases);
+    for (int k = 0; k < kCases; ++k) StarPoints(p, k, &stars[10 * k]);
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        setfillstyle(SOLID_FILL, ColorOf(k));
+        fillpoly(5, &stars[10 * k]);
+    }
+}
+
+void StarCairo(benchmark::State& state) {
+    Cairo c;
+    cairo_set_fill_rule(c.cr, CAIRO_FILL_RULE_EVEN_ODD);
+    const Points& p = RandomStars();
+    std::vector<int> stars(10 * kCases);
+    for (int k = 0; k < kCases; ++k) StarPoints(p, k, &stars[10 * k]);
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        const int* s = &stars[10 * k];
+        cairo_move_to(c.cr, s[0] + 0.5, s[1] + 0.5);
+        for (int n = 1; n < 5; ++n) cairo_line_to(c.cr, s[2 * n] + 0.5, s[2 * n + 1] + 0.5);
+        cairo_close_path(c.cr);
+        CairoFillAndOutline(c, k);
+    }
+}
+
+void PieSliceTulo(benchmark::State& state) {
+    DrawHidden();
+    const Points& p = RandomPies();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        setfillstyle(SOLID_FILL, ColorOf(k));
+        pieslice(p.x1(k), p.y1(k), p.y2(k), p.y2(k) + PieSpan(k), p.x2(k));
+    }
+}
+
+void PieSliceCairo(benchmark::State& state) {
+    Cairo c;
+    const Points& p = RandomPies();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        const double x = p.x1(k) + 0.5, y = p.y1(k) + 0.5;
+        const double start = p.y2(k) * kPi / 180, end = (p.y2(k) + PieSpan(k)) * kPi / 180;
+        // Counterclockwise on the screen is towards smaller angles in cairo's y-down space.
+        cairo_move_to(c.cr, x, y);
+        cairo_arc_negative(c.cr, x, y, p.x2(k), -start, -end);
+        cairo_close_path(c.cr);
+        CairoFillAndOutline(c, k);
+    }
+}
+
+// ---- flood fill ----
+
+void FloodFillTulo(benchmark::State& state) {
+    DrawHidden();
+    setbkcolor(BLACK);
+    cleardevice();
+    // An irregular region: the page less seeded random rings and bars in the
+    // border colour, filled from its top-left corner.
+    std::mt19937 rng(8);
+    setcolor(WHITE);
+    for (int n = 0; n < 60; ++n) circle(Uniform(rng, 0, kW), Uniform(rng, 0, kH), Uniform(rng, 10, 60));
+    for (int n = 0; n < 20; ++n) {
+        const int x = Uniform(rng, 0, kW), y = Uniform(rng, 0, kH);
+        line(x, y, x + Uniform(rng, -200, 200), y + Uniform(rng, -200, 200));
+    }
+    int sx = 0, sy = 0;
+    while (getpixel(sx, sy) == WHITE) ++sx;
+    setfillstyle(SOLID_FILL, BLUE);
+    floodfill(sx, sy, WHITE);
+    int filled = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) filled += getpixel(x, y) == BLUE;
+    int i = 0;
+    for (auto _ : state) {
+        setfillstyle(SOLID_FILL, 1 + i++ % 14);  // never the border colour
+        floodfill(sx, sy, WHITE);
+    }
+    state.counters["pixels"] = filled;
+    state.counters["pixels_per_s"] = benchmark::Counter(static_cast<double>(filled), benchmark::Counter::kIsRate);
+}
+
+// ---- state changes that the workloads make between shapes ----
+
+void SetColorTulo(benchmark::State& state) {
+    DrawHidden();
+    int i = 0;
+    for (auto _ : state) setcolor(ColorOf(i++));
+}
+
+void SetFillStyleTulo(benchmark::State& state) {
+    DrawHidden();
+    int i = 0;
+    for (auto _ : state) setfillstyle(SOLID_FILL, ColorOf(i++));
+}
+
+// ---- the summary ----
+
+// Keeps each benchmark's time per iteration (ns) while printing as usual.
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            ns[run.run_name.function_name] = run.GetAdjustedRealTime() * toNs;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+struct Ratio {
+    const char* ours;
+    const char* reference;
+    bool faster;    // true: reference time / our time (how many times faster); false: ours / reference
+    double target;  // the aim: at least (faster) or at most (!faster)
+};
+
+void PrintSummary(const std::map<std::string, double>& ns) {
+    const Ratio ratios[] = {
+        {"bar_full/tulo", "bar_full/memset", false, 1.1},
+        {"bar_full/tulo", "bar_full/pixman_fill", false, 0},
+        {"bar_full/tulo", "bar_full/cairo", true, 0},
+        {"cleardevice/tulo", "bar_full/memset", false, 1.1},
+        {"bar16/tulo", "bar16/cairo", true, 3.5},
+        {"bar16/tulo", "bar16/pixman_fill", true, 0},
+        {"bar16/tulo", "bar16/pixman_fill_rectangles", true, 0},
+        {"bar16/tulo_visible", "bar16/cairo", true, 0},
+        {"putpixel/tulo", "putpixel/cairo_1x1", true, 4},
+        {"putpixel/tulo", "putpixel/pixman_fill_1x1", true, 0},
+        {"putpixel/tulo_visible", "putpixel/cairo_1x1", true, 0},
+        {"line1/tulo", "line1/cairo", true, 6},
+        {"line1/tulo_one_colour", "line1/cairo", true, 0},
+        {"line5/tulo", "line5/cairo", true, 2},
+        {"dashed/tulo", "dashed/cairo", true, 0},
+        {"circle/tulo", "circle/cairo", true, 20},
+        {"fillellipse/tulo", "fillellipse/cairo", true, 2},
+        {"star/tulo", "star/cairo", true, 1.5},
+        {"pieslice/tulo", "pieslice/cairo", true, 2},
+        {"floodfill/tulo", "bar_full/memset", false, 0},
+    };
+    std::printf("\n%-24s %-30s %12s %12s %9s  %s\n", "primitive", "reference", "ours ns", "ref ns", "ratio", "aim");
+    for (const Ratio& r : ratios) {
+        const auto ours = ns.find(r.ours);
+        const auto ref = ns.find(r.reference);
+        if (ours == ns.end() || ref == ns.end() || ours->second <= 0 || ref->second <= 0) continue;
+        const double ratio = r.faster ? ref->second / ours->second : ours->second / ref->second;
+        char aim[64] = "";
+        if (r.target > 0) {
+            const bool met = r.faster ? ratio >= r.target : ratio <= r.target;
+            std::snprintf(aim, sizeof aim, "%s %.1fx %s", r.faster ? ">=" : "<=", r.target, met ? "met" : "MISSED");
+        }
+        std::printf("%-24s %-30s %12.1f %12.1f %8.2fx  %s %s\n", r.ours, r.reference, ours->second, ref->second, ratio,
+                    r.faster ? "faster" : "of ref", aim);
+    }
+}
+
+void Register() {
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark("bar_full/tulo", FullBarTulo);
+    RegisterBenchmark("bar_full/memset", FullMemset);
+    RegisterBenchmark("bar_full/pixman_fill", FullPixmanFill);
+    RegisterBenchmark("bar_full/cairo", FullCairo);
+    RegisterBenchmark("cleardevice/tulo", ClearDeviceTulo);
+    RegisterBenchmark("bar16/tulo", Bar16Tulo, false);
+    RegisterBenchmark("bar16/tulo_visible", Bar16Tulo, true);
+    RegisterBenchmark("bar16/cairo", Bar16Cairo);
+    RegisterBenchmark("bar16/pixman_fill", Bar16PixmanFill);
+    RegisterBenchmark("bar16/pixman_fill_rectangles", Bar16PixmanRects);
+    RegisterBenchmark("putpixel/tulo", PutPixelTulo, false);
+    RegisterBenchmark("putpixel/tulo_visible", PutPixelTulo, true);
+    RegisterBenchmark("putpixel/cairo_1x1", PutPixelCairo);
+    RegisterBenchmark("putpixel/pixman_fill_1x1", PutPixelPixman);
+    RegisterBenchmark("line1/tulo", LinesTulo, SOLID_LINE, 1, true);
+    RegisterBenchmark("line1/tulo_one_colour", LinesTulo, SOLID_LINE, 1, false);
+    RegisterBenchmark("line1/cairo", LinesCairo, false, 1);
+    RegisterBenchmark("line5/tulo", LinesTulo, SOLID_LINE, 5, true);
+    RegisterBenchmark("line5/cairo", LinesCairo, false, 5);
+    RegisterBenchmark("dashed/tulo", LinesTulo, DASHED_LINE, 1, true);
+    RegisterBenchmark("dashed/cairo", LinesCairo, true, 1);
+    RegisterBenchmark("circle/tulo", CircleTulo);
+    RegisterBenchmark("circle/cairo", CircleCairo);
+    RegisterBenchmark("fillellipse/tulo", FillEllipseTulo);
+    RegisterBenchmark("fillellipse/cairo", FillEllipseCairo);
+    RegisterBenchmark("star/tulo", StarTulo);
+    RegisterBenchmark("star/cairo", StarCairo);
+    RegisterBenchmark("pieslice/tulo", PieSliceTulo);
+    RegisterBenchmark("pieslice/cairo", PieSliceCairo);
+    RegisterBenchmark("floodfill/tulo", FloodFillTulo);
+    RegisterBenchmark("setcolor/tulo", SetColorTulo);
+    RegisterBenchmark("setfillstyle/tulo", SetFillStyleTulo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::testing::UseHeadlessDisplay();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const int id = initwindow(kW, kH, "primitives", 0, 0, false, false);
+    if (id < 0) {
+        std::fprintf(stderr, "no window\n");
+        return 1;
+    }
+    Register();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintSummary(collector.ns);
+    closegraph(WINDOW_ALL);
+    benchmark::Shutdown();
+    return 0;
+}

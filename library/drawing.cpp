@@ -1,0 +1,167 @@
+// Arc geometry and the unfilled figures: the bounding box of a centre and two
+// radii, the end points of an arc in whole degrees, and line, lineto, linerel,
+// rectangle, drawpoly, circle, arc, ellipse, putpixel and getdisplaycolor.
+//
+// Each primitive computes what needs no lock first, then draws on the active
+// page inside the drawing-operation frame with the pen, write mode, viewport
+// origin and clip region that the graphics-state functions put into the page,
+// and asks for the changed rectangle to be shown.
+#include <cmath>
+
+#include "drawing_internal.h"
+#include "plat/gdi.h"
+#include "wintulo_internal.h"
+
+using namespace plat;
+
+namespace tulo {
+
+void CenterToBox(int x, int y, int rx, int ry, int* left, int* top, int* right, int* bottom) {
+    *left = Saturate(static_cast<std::int64_t>(x) - rx);
+    *top = Saturate(static_cast<std::int64_t>(y) - ry);
+    *right = AddSat(x, rx);
+    *bottom = AddSat(y, ry);
+}
+
+namespace {
+
+// The double nearest to pi, widened exactly.
+constexpr long double kPi = 3.141592653589793;
+
+// Degrees to radians: the product and the quotient are formed in extended
+// precision and rounded to double once.
+double Radians(int degrees) {
+    return static_cast<double>(static_cast<long double>(degrees) * kPi / 180.0L);
+}
+
+// radius * f, formed in extended precision and truncated toward zero.
+std::int64_t Term(int radius, double f) {
+    return static_cast<std::int64_t>(static_cast<long double>(radius) * static_cast<long double>(f));
+}
+
+}  // namespace
+
+void ArcEndPoints(int x, int y, int rx, int ry, int start, int end, int* xs, int* ys, int* xe, int* ye) {
+    const double a = Radians(start);
+    const double b = Radians(end);
+    *xs = Saturate(x + Term(rx, std::cos(a)));
+    *ys = Saturate(y - Term(ry, std::sin(a)));
+    *xe = Saturate(x + Term(rx, std::cos(b)));
+    *ye = Saturate(y - Term(ry, std::sin(b)));
+}
+
+}  // namespace tulo
+
+namespace {
+
+using tulo::BoundsOf;
+
+static_assert(sizeof(POINT) == 2 * sizeof(int) && alignof(POINT) == alignof(int),
+              "point lists are read in place as the platform's POINT array");
+
+// The caller's point list (n pairs of x, y) as the platform's points.
+const POINT* AsPoints(const int* points) {
+    return reinterpret_cast<const POINT*>(points);
+}
+
+}  // namespace
+
+extern "C" TULO_API void line(int x1, int y1, int x2, int y2) {
+    tulo::Frame frame;
+    if (!frame) return;
+    const HDC dc = frame.dc();
+    POINT old{0, 0};
+    MoveToEx(dc, x1, y1, &old);
+    LineTo(dc, x2, y2);
+    MoveToEx(dc, old.x, old.y, nullptr);
+    frame.Refresh(BoundsOf(x1, y1, x2, y2, tulo::PenMargin(frame.window()->lineThickness)));
+}
+
+extern "C" TULO_API void lineto(int x, int y) {
+    tulo::Frame frame;
+    if (!frame) return;
+    POINT p{0, 0};
+    GetCurrentPositionEx(frame.dc(), &p);
+    LineTo(frame.dc(), x, y);
+    frame.Refresh(BoundsOf(p.x, p.y, x, y, tulo::PenMargin(frame.window()->lineThickness)));
+}
+
+extern "C" TULO_API void linerel(int dx, int dy) {
+    tulo::Frame frame;
+    if (!frame) return;
+    POINT p{0, 0};
+    GetCurrentPositionEx(frame.dc(), &p);
+    const int x = tulo::AddSat(p.x, dx);
+    const int y = tulo::AddSat(p.y, dy);
+    LineTo(frame.dc(), x, y);
+    frame.Refresh(BoundsOf(p.x, p.y, x, y, tulo::PenMargin(frame.window()->lineThickness)));
+}
+
+extern "C" TULO_API void rectangle(int left, int top, int right, int bottom) {
+    // A closed outline through the four corners: the right column and the
+    // bottom row are part of it.
+    const POINT corners[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+    tulo::Frame frame;
+    if (!frame) return;
+    Polyline(frame.dc(), corners, 5);
+    frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(frame.window()->lineThickness)));
+}
+
+extern "C" TULO_API void drawpoly(int n, const int* points) {
+    tulo::Frame frame;
+    if (!frame) return;
+    // Fewer than two points, or none given, draw nothing.
+    if (n >= 2 && points != nullptr) Polyline(frame.dc(), AsPoints(points), n);
+    frame.RefreshAll();
+}
+
+extern "C" TULO_API void circle(int x, int y, int radius) {
+    int left, top, right, bottom;
+    tulo::CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
+    tulo::Frame frame;
+    if (!frame) return;
+    // Equal start and end points: the whole ellipse.
+    Arc(frame.dc(), left, top, right, bottom, right, y, right, y);
+    frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(frame.window()->lineThickness)));
+}
+
+extern "C" TULO_API void arc(int x, int y, int start, int end, int radius) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    int left, top, right, bottom, xs, ys, xe, ye;
+    tulo::CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
+    tulo::ArcEndPoints(x, y, radius, radius, start, end, &xs, &ys, &xe, &ye);
+    {
+        tulo::Frame frame(wd);
+        if (!frame) return;
+        Arc(frame.dc(), left, top, right, bottom, xs, ys, xe, ye);
+        frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(wd->lineThickness)));
+    }
+    wd->arcCoords = ArcCoordinates{x, y, xs, ys, xe, ye};
+}
+
+extern "C" TULO_API void ellipse(int x, int y, int start, int end, int xradius, int yradius) {
+    int left, top, right, bottom, xs, ys, xe, ye;
+    tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
+    tulo::ArcEndPoints(x, y, xradius, yradius, start, end, &xs, &ys, &xe, &ye);
+    tulo::Frame frame;
+    if (!frame) return;
+    Arc(frame.dc(), left, top, right, bottom, xs, ys, xe, ye);
+    frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(frame.window()->lineThickness)));
+}
+
+extern "C" TULO_API void putpixel(int x, int y, int color) {
+    const COLORREF rgb = static_cast<COLORREF>(converttorgb(color));
+    tulo::Frame frame;
+    if (!frame) return;
+    SetPixelV(frame.dc(), x, y, rgb);
+    frame.Refresh(BoundsOf(x, y, x, y));
+}
+
+extern "C" TULO_API int getdisplaycolor(int color) {
+    const int old = getpixel(0, 0);
+    putpixel(0, 0, color);
+    const int result = getpixel(0, 0);
+    // An unreadable (0, 0) is also unwritable: the restore then changes nothing.
+    if (old != -1) putpixel(0, 0, old);
+    return result;
+}

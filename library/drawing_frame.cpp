@@ -1,0 +1,150 @@
+// Drawing access to a window's pages: the lock every operation takes around
+// its work on the page device contexts, the refresh that shows what it changed,
+// the public refresh switches and the page selection.
+//
+// A lock that is not obtained within 5000 ms (the window thread is busy
+// painting, saving or printing for that long) makes the operation a no-op:
+// nothing is drawn, no setting changes and nothing is refreshed. The page is
+// never touched without owning the mutex.
+#include <algorithm>
+
+#include "plat/gdi.h"
+#include "plat/kernel.h"
+#include "plat/windowing.h"
+#include "wintulo_internal.h"
+
+using namespace plat;
+
+namespace {
+
+// Converts a logical rectangle of the active page to client coordinates; the
+// caller holds the lock.
+void ToClient(const WindowData* wd, RECT* rect) {
+    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    LPtoDP(wd->pageDC[wd->activePage], corners, 2);
+    *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// Whether a refresh request reaches the screen; the caller holds the lock.
+bool Shows(const WindowData* wd, bool wholeWindow) {
+    return (wd->refreshing || wholeWindow) && wd->visualPage == wd->activePage;
+}
+
+void RefreshWindowOf(WindowData* wd, RECT* rect) {
+    if (rect != nullptr) {
+        if (!TULO__Lock(wd)) return;
+        ToClient(wd, rect);
+        TULO__Unlock(wd);
+    }
+    if (Shows(wd, rect == nullptr)) InvalidateRect(wd->hWnd, rect, FALSE);
+}
+
+}  // namespace
+
+bool TULO__Lock(WindowData* wd) {
+    const DWORD result = WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
+    // An abandoned mutex is owned by the waiter all the same.
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+void TULO__Unlock(WindowData* wd) {
+    ReleaseMutex(wd->mutex);
+}
+
+HDC TULO__GetWintuloDC(HWND hWnd) {
+    WindowData* wd = TULO__GetWindowDataPtr(hWnd);
+    if (wd == nullptr || !TULO__Lock(wd)) return nullptr;
+    return wd->pageDC[wd->activePage];
+}
+
+void TULO__ReleaseWintuloDC(HWND hWnd) {
+    WindowData* wd = TULO__GetWindowDataPtr(hWnd);
+    if (wd != nullptr) TULO__Unlock(wd);
+}
+
+namespace tulo {
+
+void RefreshWindow(RECT* rect) {
+    RefreshWindowOf(TULO__GetWindowDataPtr(nullptr), rect);
+}
+
+void Frame::Refresh(RECT rect) {
+    if (!taken_) return;
+    if (!held_) {
+        RefreshWindowOf(wd_, &rect);
+        return;
+    }
+    ToClient(wd_, &rect);
+    const bool shows = Shows(wd_, false);
+    Unlock();
+    if (shows) InvalidateRect(wd_->hWnd, &rect, FALSE);
+}
+
+void Frame::RefreshAll() {
+    if (!taken_) return;
+    Unlock();
+    RefreshWindowOf(wd_, nullptr);
+}
+
+}  // namespace tulo
+
+extern "C" TULO_API void refreshtulo(int left, int top, int right, int bottom) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    // The normalised maximum is passed as the exclusive edge: column x = max and
+    // row y = max stay outside.
+    RECT rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    if (!TULO__Lock(wd)) return;
+    ToClient(wd, &rect);
+    const bool shows = wd->visualPage == wd->activePage;
+    TULO__Unlock(wd);
+    if (shows) InvalidateRect(wd->hWnd, &rect, FALSE);
+}
+
+extern "C" TULO_API void refreshalltulo(void) {
+    tulo::RefreshWindow(nullptr);
+}
+
+extern "C" TULO_API void setrefreshingtulo(bool value) {
+    TULO__GetWindowDataPtr(nullptr)->refreshing = value;
+}
+
+extern "C" TULO_API int getrefreshingtulo(void) {
+    return TULO__GetWindowDataPtr(nullptr)->refreshing ? 1 : 0;
+}
+
+extern "C" TULO_API int getactivepage(void) {
+    return TULO__GetWindowDataPtr(nullptr)->activePage;
+}
+
+extern "C" TULO_API int getvisualpage(void) {
+    return TULO__GetWindowDataPtr(nullptr)->visualPage;
+}
+
+extern "C" TULO_API void setactivepage(int page) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (page < 0 || page >= PAGE_COUNT || !TULO__Lock(wd)) return;
+    wd->activePage = page;
+    TULO__Unlock(wd);
+}
+
+extern "C" TULO_API void setvisualpage(int page) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (page < 0 || page >= PAGE_COUNT || !TULO__Lock(wd)) return;
+    wd->visualPage = page;
+    TULO__Unlock(wd);
+    InvalidateRect(wd->hWnd, nullptr, FALSE);
+}
+
+extern "C" TULO_API void swapbuffers(void) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (!TULO__Lock(wd)) return;
+    if (wd->activePage != 0) {
+        wd->visualPage = 1;
+        wd->activePage = 0;
+    } else {
+        wd->visualPage = 0;
+        wd->activePage = 1;
+    }
+    TULO__Unlock(wd);
+    InvalidateRect(wd->hWnd, nullptr, FALSE);
+}

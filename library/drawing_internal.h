@@ -1,0 +1,81 @@
+// Helpers shared by the graphics-state modules (colours, pens, fills, viewport)
+// and the primitives: the dash tables and pen making, the colour read-back,
+// the arc geometry, and the saturating arithmetic that keeps coordinate sums
+// of extreme arguments defined.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+#include "plat/types.h"
+
+namespace tulo {
+
+// A pen's dash table: count lengths in use (1 to 16), dash first, then gap,
+// dash, ...; lengths in pixels, not scaled by the pen width.
+struct DashTable {
+    plat::DWORD count;
+    plat::DWORD lengths[16];
+};
+
+// The built-in tables of line styles 0 to 3.
+extern const DashTable SOLID;
+extern const DashTable DOTTED;
+extern const DashTable CENTER;
+extern const DashTable DASHED;
+
+// The dash table of a 16-bit user line pattern (low 16 bits of pattern; bit 0
+// is the first pixel). Starts with the dash holding the lowest set bit; leading
+// zero bits are moved to the end of the period. A non-zero pattern gives an
+// even count of lengths adding up to 16; pattern 0 gives {0, 16}.
+DashTable CreateUserStyle(unsigned pattern);
+
+// Remakes the pens of all four pages of the current window from its drawing
+// colour and line settings (a geometric pen with square caps, bevel joins and
+// the style's dash table).
+void CreateNewPen();
+
+// The colour value of an RGB value read from a page: the lowest palette index
+// holding it, else the RGB value marked with bits 24 and 25.
+int ColorFromRGB(plat::COLORREF rgb);
+
+// The bounding box of the ellipse with centre (x, y) and radii (rx, ry).
+void CenterToBox(int x, int y, int rx, int ry, int* left, int* top, int* right, int* bottom);
+
+// The points of angles start and end (whole degrees, counterclockwise from the
+// positive x axis) on the ellipse of centre (x, y) and radii (rx, ry):
+// (x + rx cos a, y - ry sin a), each term truncated toward zero. The angle is
+// converted and the products are formed in 80-bit extended precision, so the
+// results do not depend on double rounding of s * pi.
+void ArcEndPoints(int x, int y, int rx, int ry, int start, int end, int* xs, int* ys, int* xe, int* ye);
+
+// Clamps a wide intermediate result to int.
+constexpr int Saturate(std::int64_t v) {
+    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+// a + b without overflow.
+constexpr int AddSat(int a, int b) {
+    return Saturate(static_cast<std::int64_t>(a) + b);
+}
+
+// The refresh rectangle (right and bottom exclusive) of the figure whose
+// extreme coordinates are (x1, y1) and (x2, y2), in either order, widened by
+// margin pixels on every side.
+constexpr plat::RECT BoundsOf(int x1, int y1, int x2, int y2, int margin = 0) {
+    const int left = x1 < x2 ? x1 : x2;
+    const int right = x1 < x2 ? x2 : x1;
+    const int top = y1 < y2 ? y1 : y2;
+    const int bottom = y1 < y2 ? y2 : y1;
+    return plat::RECT{AddSat(left, -margin), AddSat(top, -margin), AddSat(right, margin + 1),
+                      AddSat(bottom, margin + 1)};
+}
+
+// How far a stroke of a pen of the given width reaches beyond its ideal path:
+// half the width, rounded up, plus the square caps' reach. The refresh
+// rectangles of pen figures are widened by it, so wide strokes reach the
+// screen at once.
+constexpr int PenMargin(int thickness) {
+    return thickness > 1 ? thickness / 2 + 1 : 0;
+}
+
+}  // namespace tulo

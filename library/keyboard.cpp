@@ -1,0 +1,104 @@
+// Keyboard and mouse input of a window: the key queue that the window thread
+// fills from WM_CHAR and the special keys of WM_KEYDOWN, and that kbhit and
+// getch empty on the program's thread; the eleven click queues, the last
+// mouse position and the mouse handlers that the mouse step keeps.
+//
+// The key queue and its event: the window thread appends and signals keyEvent
+// only while it holds the window's mutex; getch resets the event only while it
+// holds the mutex and finds the queue not empty. So a getch that found the
+// queue empty and waits is woken by every later append, and a signal left over
+// from a character already taken is cleared before the queue can run empty.
+#include "keyboard_internal.h"
+#include "plat/kernel.h"
+#include "plat/windowing.h"
+
+using namespace plat;
+
+namespace {
+
+struct SpecialKey {
+    UINT virtualKey;
+    int code;  // the key's scan code on the classic keyboard
+};
+
+constexpr SpecialKey kSpecialKeys[] = {
+    {VK_CLEAR, KEY_CENTER},  {VK_PRIOR, KEY_PGUP}, {VK_NEXT, KEY_PGDN},   {VK_END, KEY_END},   {VK_HOME, KEY_HOME},
+    {VK_LEFT, KEY_LEFT},     {VK_UP, KEY_UP},      {VK_RIGHT, KEY_RIGHT}, {VK_DOWN, KEY_DOWN}, {VK_INSERT, KEY_INSERT},
+    {VK_DELETE, KEY_DELETE}, {VK_F1, KEY_F1},      {VK_F1 + 1, KEY_F2},   {VK_F1 + 2, KEY_F3}, {VK_F1 + 3, KEY_F4},
+    {VK_F1 + 4, KEY_F5},     {VK_F1 + 5, KEY_F6},  {VK_F1 + 6, KEY_F7},   {VK_F1 + 7, KEY_F8}, {VK_F1 + 8, KEY_F9},
+};
+
+// Appends characters to the key queue and wakes a waiting getch. The window
+// thread waits for the mutex without limit, as it does for painting.
+void Append(WindowData* wd, const char* chars, int count) {
+    WaitForSingleObject(wd->mutex, INFINITE);
+    for (int i = 0; i < count; ++i) wd->keyQueue.push_back(chars[i]);
+    SetEvent(wd->keyEvent);
+    ReleaseMutex(wd->mutex);
+}
+
+}  // namespace
+
+namespace tulo {
+
+int SpecialKeyCode(WPARAM virtualKey) {
+    for (const SpecialKey& key : kSpecialKeys) {
+        if (key.virtualKey == virtualKey) return key.code;
+    }
+    return 0;
+}
+
+void cls_OnChar(HWND hWnd, char ch, int repeat) {
+    if (WindowData* wd = TULO__GetWindowDataPtr(hWnd)) Append(wd, &ch, 1);
+    DefWindowProcA(hWnd, WM_CHAR, static_cast<unsigned char>(ch), repeat);
+}
+
+void QueueSpecialKey(WindowData* wd, WPARAM virtualKey) {
+    const int code = SpecialKeyCode(virtualKey);
+    if (code == 0) return;
+    const char pair[2] = {0, static_cast<char>(code)};
+    Append(wd, pair, 2);
+}
+
+void RecordMouse(WindowData* wd, UINT message, LPARAM lParam) {
+    const int k = static_cast<int>(message - WM_MOUSEFIRST);
+    const POINTS point{static_cast<SHORT>(GET_X_LPARAM(lParam)), static_cast<SHORT>(GET_Y_LPARAM(lParam))};
+    if (!wd->keepAllClicks[k]) wd->clickQueues[k].clear();
+    wd->clickQueues[k].push_back(point);
+    // graphdefaults writes mousePos on the program's thread, under the same mutex.
+    WaitForSingleObject(wd->mutex, INFINITE);
+    wd->mousePos = point;
+    ReleaseMutex(wd->mutex);
+    if (wd->mouseHandlers[k] != nullptr) wd->mouseHandlers[k](point.x, point.y);
+}
+
+}  // namespace tulo
+
+// Not getting the mutex within 5000 ms leaves the queue untouched: kbhit then
+// answers 0 (no key could be seen), and getch, which must return a key, tries
+// again, since the event may already have been reset while keys are queued.
+
+extern "C" TULO_API int kbhit(void) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (!TULO__Lock(wd)) return 0;
+    const int waiting = wd->keyQueue.empty() ? 0 : 1;
+    TULO__Unlock(wd);
+    return waiting;
+}
+
+extern "C" TULO_API int getch(void) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    for (;;) {
+        if (!TULO__Lock(wd)) continue;
+        if (!wd->keyQueue.empty()) {
+            ResetEvent(wd->keyEvent);
+            const char ch = wd->keyQueue.front();
+            wd->keyQueue.pop_front();
+            TULO__Unlock(wd);
+            // Codes 128 to 255 come back negative, as a signed 8-bit character.
+            return static_cast<signed char>(ch);
+        }
+        TULO__Unlock(wd);
+        WaitForSingleObject(wd->keyEvent, INFINITE);
+    }
+}

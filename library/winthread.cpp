@@ -1,0 +1,233 @@
+// The window thread and the window procedure. Each graphics window lives on a
+// thread of its own: it creates the window, its four pages and its mutex,
+// tells initwindow that the window is ready, then pumps the window's messages
+// until closegraph sends WM_DESTROY. The procedure shows the visual page,
+// handles the close box and frees the window's device objects.
+#include <cstdlib>
+
+#include "plat/gdi.h"
+#include "plat/kernel.h"
+#include "plat/windowing.h"
+#include "wintulo_internal.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr DWORD kCaptionStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kPopupStyle = WS_POPUP | WS_DLGFRAME;
+
+// Window-menu commands that save or print the picture.
+enum MenuCommand : UINT { kPrint2 = 1, kPrint45 = 2, kPrint7 = 3, kSaveImage = 4 };
+
+// Creates the four pages and the mutex guarding them. False when a page could
+// not be made; whatever was made is freed again.
+bool CreatePages(WindowData* wd) {
+    HDC screen = GetDC(wd->hWnd);
+    wd->mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    if (screen == nullptr || wd->mutex == nullptr) {
+        if (screen != nullptr) ReleaseDC(wd->hWnd, screen);
+        return false;
+    }
+    bool ok = true;
+    WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
+    for (int i = 0; i < PAGE_COUNT && ok; ++i) {
+        wd->pageDC[i] = CreateCompatibleDC(screen);
+        HBITMAP bitmap = wd->pageDC[i] ? CreateCompatibleBitmap(screen, wd->width, wd->height) : nullptr;
+        if (bitmap == nullptr) {
+            ok = false;
+            break;
+        }
+        wd->oldPageBitmap[i] = static_cast<HBITMAP>(SelectObject(wd->pageDC[i], bitmap));
+        if (wd->oldPageBitmap[i] == nullptr) {
+            // Not taken. A window without client area can live with the page
+            // DC's own bitmap; any other page must have its bitmap.
+            DeleteObject(bitmap);
+            if (wd->width > 0 && wd->height > 0) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        const DWORD error = GetLastError();
+        for (int i = 0; i < PAGE_COUNT; ++i) {
+            if (wd->pageDC[i] == nullptr) continue;
+            if (wd->oldPageBitmap[i] != nullptr) DeleteObject(SelectObject(wd->pageDC[i], wd->oldPageBitmap[i]));
+            DeleteDC(wd->pageDC[i]);
+            wd->pageDC[i] = nullptr;
+        }
+        SetLastError(error);
+    }
+    ReleaseMutex(wd->mutex);
+    ReleaseDC(wd->hWnd, screen);
+    return ok;
+}
+
+// Puts the stock objects back into every page, frees what the pages owned
+// (pens, brushes, the shared font, the page bitmaps) and the page DCs.
+void DestroyPages(WindowData* wd) {
+    HGDIOBJ fonts[PAGE_COUNT] = {};
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        HDC page = wd->pageDC[i];
+        if (page == nullptr) continue;
+        DeleteObject(SelectObject(page, GetStockObject(WHITE_PEN)));
+        DeleteObject(SelectObject(page, GetStockObject(WHITE_BRUSH)));
+        fonts[i] = SelectObject(page, GetStockObject(SYSTEM_FONT));
+        if (wd->oldPageBitmap[i] != nullptr) DeleteObject(SelectObject(page, wd->oldPageBitmap[i]));
+        DeleteDC(page);
+        wd->pageDC[i] = nullptr;
+    }
+    // The pages share one font; it is freed once, after all four let go of it.
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        bool seen = false;
+        for (int j = 0; j < i; ++j) seen = seen || fonts[j] == fonts[i];
+        if (!seen && fonts[i] != nullptr) DeleteObject(fonts[i]);
+    }
+}
+
+LRESULT OnPaint(HWND hWnd, WindowData* wd) {
+    WaitForSingleObject(wd->mutex, INFINITE);
+    PAINTSTRUCT ps;
+    HDC screen = BeginPaint(hWnd, &ps);
+    HDC source = wd->pageDC[wd->visualPage];
+    if (screen != nullptr && source != nullptr) {
+        // The page DC carries the viewport origin: start the copy at the
+        // logical point that lies on the paint rectangle's corner.
+        POINT corner{ps.rcPaint.left, ps.rcPaint.top};
+        DPtoLP(source, &corner, 1);
+        BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, source, corner.x, corner.y, SRCCOPY);
+    }
+    EndPaint(hWnd, &ps);
+    ReleaseMutex(wd->mutex);
+    return 0;
+}
+
+LRESULT OnDestroy(WindowData* wd) {
+    const DWORD got = WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
+    DestroyPages(wd);
+    if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) ReleaseMutex(wd->mutex);
+    CloseHandle(wd->keyEvent);
+    CloseHandle(wd->readyEvent);
+    wd->keyEvent = wd->readyEvent = nullptr;
+    PostQuitMessage(0);
+    return 0;
+}
+
+}  // namespace
+
+DWORD TULO__ThreadInitWindow(void* record) {
+    WindowData* wd = static_cast<WindowData*>(record);
+    const bool captioned = !wd->title.empty();
+    const int caption = captioned ? GetSystemMetrics(SM_CYCAPTION) : 0;
+    const int frameX = GetSystemMetrics(SM_CXDLGFRAME);
+    const int frameY = GetSystemMetrics(SM_CYDLGFRAME);
+
+    HWND hWnd = CreateWindowExA(0, "TULOLibrary", wd->title.c_str(), captioned ? kCaptionStyle : kPopupStyle,
+                                wd->initLeft, wd->initTop, wd->width + 2 * frameX, wd->height + caption + 2 * frameY,
+                                nullptr, nullptr, TULO__hInstance, nullptr);
+    if (hWnd == nullptr) {
+        showerrorbox(nullptr);
+        return 0;  // initwindow sees the thread end and frees the record
+    }
+
+    HMENU menu = GetSystemMenu(hWnd, FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, kSaveImage, "Save image as...");
+    AppendMenuA(menu, MF_STRING, kPrint2, "Print 2\" wide...");
+    AppendMenuA(menu, MF_STRING, kPrint45, "Print 4.5\" wide...");
+    AppendMenuA(menu, MF_STRING, kPrint7, "Print 7\" wide...");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+
+    wd->hWnd = hWnd;
+    wd->activePage = wd->visualPage = 0;
+    for (int k = 0; k < TULO__MouseKinds; ++k) {
+        wd->mouseHandlers[k] = nullptr;
+        wd->keepAllClicks[k] = false;
+    }
+    if (!CreatePages(wd)) {
+        // Without pages the window is of no use: report it like a failed
+        // creation, so that initwindow answers -1.
+        showerrorbox(nullptr);
+        if (wd->mutex != nullptr) CloseHandle(wd->mutex);
+        DestroyWindow(hWnd);
+        return 0;
+    }
+    // The record becomes visible to the procedure only now that it is complete.
+    SetWindowLongA(hWnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(wd));
+
+    ShowWindow(hWnd, SW_SHOWNORMAL);
+    UpdateWindow(hWnd);
+    SetEvent(wd->readyEvent);
+
+    MSG msg;
+    BOOL got;
+    while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+
+    // WM_DESTROY freed the pages and the events; the rest goes with the record.
+    SetWindowLongA(hWnd, GWL_USERDATA, 0);
+    CloseHandle(wd->mutex);
+    delete wd;
+    return got == -1 ? 0 : static_cast<DWORD>(msg.wParam);
+}
+
+namespace tulo {
+
+LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowData* wd = TULO__GetWindowDataPtr(hWnd);
+
+    // Mouse step (WM_MOUSEMOVE .. WM_MOUSEWHEEL, record present): the queues,
+    // the last position and the handlers belong to the input family and hook in
+    // here; handling then continues below.
+
+    switch (message) {
+        case WM_DESTROY:
+            if (wd == nullptr) break;
+            return OnDestroy(wd);
+        case WM_PAINT:
+            if (wd == nullptr || wd->mutex == nullptr) break;
+            return OnPaint(hWnd, wd);
+        case WM_CLOSE:
+            // The close box never closes a window: it ends the program or is ignored.
+            if (wd != nullptr && wd->closeBehaviour) std::exit(0);
+            return 1;
+        case WM_NCHITTEST: {
+            LRESULT hit = DefWindowProcA(hWnd, message, wParam, lParam);
+            // The caption-less window is dragged by its frame.
+            if (wd != nullptr && hit != HTCLIENT && wd->title.empty()) hit = HTCAPTION;
+            return hit;
+        }
+        case WM_KEYDOWN:
+            // Keyboard step: special keys go to the key queue (input family).
+            DefWindowProcA(hWnd, message, wParam, lParam);
+            return 0;
+        case WM_CHAR:
+            // Keyboard step: the character goes to the key queue (input family).
+            DefWindowProcA(hWnd, WM_CHAR, wParam & 0xFF, lParam & 0xFFFF);
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (LOWORD(wParam)) {
+                case kSaveImage:
+                case kPrint2:
+                case kPrint45:
+                case kPrint7:
+                    // Save and print commands: carried out by the image and
+                    // printing family once it exists.
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+        case WM_LBUTTONDBLCLK:
+            return 1;
+        default:
+            break;
+    }
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+}  // namespace tulo

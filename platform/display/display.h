@@ -1,0 +1,92 @@
+// The display backend interface: what windowing needs from a screen.
+//
+// Windowing owns every window's screen surface (a client-sized pixel buffer,
+// 0x00RRGGBB per pixel). A backend mirrors windows on a real display: it makes
+// and removes a real window per window, presents rectangles that were painted,
+// turns display events into messages (through the calls at the end of this
+// header) and shows message boxes. The headless backend keeps no copy: the
+// surface itself is what its screen shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plat/types.h"
+
+namespace plat::display {
+
+struct NativeWindowDesc {
+    HWND hwnd;
+    std::string title;   // empty: a window without caption
+    RECT outer;          // outer rectangle on the screen, frame included
+    POINT clientOffset;  // client area's top-left inside the outer rectangle
+    int clientWidth;
+    int clientHeight;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    // Screen size in pixels.
+    virtual SIZE ScreenSize() = 0;
+    // Makes the real window for a new window, hidden; false when it cannot.
+    virtual bool CreateNative(const NativeWindowDesc& desc) = 0;
+    // Removes the real window; never waits for the display.
+    virtual void DestroyNative(HWND hwnd) = 0;
+    // Shows or hides the real window.
+    virtual void ShowNative(HWND hwnd, bool visible) = 0;
+    // Changes the title shown in the caption.
+    virtual void SetTitle(HWND hwnd, const std::string& title) = 0;
+    // Copies `rect` of the window's surface (`pixels`, `stride` pixels per row)
+    // now and shows it soon; called by the painting thread after painting.
+    virtual void Present(HWND hwnd, const std::uint32_t* pixels, int stride, const RECT& rect) = 0;
+    // Waits until everything presented so far is on the display; false on time-out.
+    virtual bool Flush(DWORD timeoutMs) = 0;
+    // Shows a modal box and returns when the user closed it; may block for
+    // long, so windowing calls it on a helper thread. False when none can be shown.
+    virtual bool ShowMessageBox(const char* caption, const char* text) = 0;
+    // True for the in-memory display.
+    virtual bool IsHeadless() const = 0;
+};
+
+// The backend in use, chosen on first use: SDL when a display can be opened,
+// headless otherwise or after ForceHeadless.
+Backend& Current();
+void ForceHeadless();
+// True when the headless backend is or will be chosen.
+bool HeadlessChosen();
+
+std::unique_ptr<Backend> CreateHeadlessBackend();
+// Null when no display can be opened.
+std::unique_ptr<Backend> CreateSdlBackend();
+
+// ---- what backends call back into windowing (from any thread) ----------------------
+// The real window moved: its outer top-left corner is now (x, y).
+void NoteWindowMoved(HWND hwnd, int x, int y);
+
+// Input, turned into the messages the window's thread receives (windowing/input.cpp).
+// `time` is the event's time on the GetTickCount clock.
+//
+// A key went down (again, when held: auto-repeat) or up. `key` names the
+// physical key by its virtual key: letters 'A'..'Z', digits '0'..'9', the
+// left/right modifier keys (VK_LSHIFT .. VK_RMENU), the keypad's digit keys as
+// VK_NUMPAD0..VK_NUMPAD9 and its point as VK_DECIMAL (Num Lock decides what
+// they send), the cursor block as VK_UP, VK_HOME ... Keys typing text report
+// that text separately with NoteText.
+void NoteKey(HWND hwnd, UINT key, bool down, bool numLock, DWORD time);
+// Text typed into the window (UTF-8): one character message per byte of the
+// text in the program's character set.
+void NoteText(HWND hwnd, const char* utf8, DWORD time);
+// The pointer moved to client point (x, y). `extraFlags` adds MK_ flags the
+// backend knows of beyond the buttons and keys reported here.
+void NoteMouseMove(HWND hwnd, int x, int y, WPARAM extraFlags, DWORD time);
+// Button 0 (left), 1 (right) or 2 (middle) went down or up at client point (x, y).
+void NoteMouseButton(HWND hwnd, int button, bool down, int x, int y, WPARAM extraFlags, DWORD time);
+// The wheel turned by `delta` (WHEEL_DELTA per notch, positive away from the
+// user) with the pointer at client point (x, y).
+void NoteMouseWheel(HWND hwnd, int delta, int x, int y, WPARAM extraFlags, DWORD time);
+// The window lost the keyboard: every key still held is released.
+void NoteFocusLost(HWND hwnd, DWORD time);
+
+}  // namespace plat::display

@@ -1,0 +1,28 @@
+// The in-memory display: a 1920 x 1080 screen where every window's screen
+// surface, owned by windowing, is exactly what the screen shows. Nothing to
+// present and no thread of its own; tests read the surfaces back.
+#include "display/display.h"
+
+namespace plat::display {
+namespace {
+
+class HeadlessBackend final : public Backend {
+  public:
+    SIZE ScreenSize() override { return SIZE{1920, 1080}; }
+    bool CreateNative(const NativeWindowDesc&) override { return true; }
+    void DestroyNative(HWND) override {}
+    void ShowNative(HWND, bool) override {}
+    void SetTitle(HWND, const std::string&) override {}
+    void Present(HWND, const std::uint32_t*, int, const RECT&) override {}
+    bool Flush(DWORD) override { return true; }
+    bool ShowMessageBox(const char*, const char*) override { return false; }
+    bool IsHeadless() const override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
+
+}  // namespace plat::display

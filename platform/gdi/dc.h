@@ -1,0 +1,207 @@
+// The device context and the graphics objects behind the GDI handles.
+//
+// A handle is the address of its object: HDC points at a DeviceContext, every
+// HGDIOBJ at a GdiObject. Objects are created by the Create* calls, counted
+// while device contexts hold them, and freed by DeleteObject (at once when no
+// context holds them, otherwise when the last one lets go). Stock objects live
+// for the whole process.
+//
+// What always holds for a DeviceContext:
+//  - `surface` describes the pixels drawn on (a selected bitmap or memory
+//    owned by the caller of CreateSurfaceDC), never null;
+//  - `clip` is the effective clip rectangle in device pixels: the surface
+//    bounds, intersected with the clip region and the paint clip. It is
+//    recomputed whenever one of them changes, so drawing code clips against
+//    this one rectangle (empty when left >= right or top >= bottom);
+//  - `pen`, `brush`, `font` and `bitmap` are never null.
+//
+// Nothing here locks: the caller that shares a context between threads locks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "gdi/surface.h"
+#include "plat/gdi.h"
+
+namespace plat {
+struct HDC__ {};
+}  // namespace plat
+
+namespace plat::gdi {
+
+enum class ObjectKind : std::uint8_t { Pen = 1, Brush, Font, Bitmap, Region, Palette };
+
+constexpr std::uint32_t kLiveObject = 0x4F424A31u;  // "OBJ1"
+constexpr std::uint32_t kLiveDC = 0x44435F31u;      // "DC_1"
+
+// Base of every graphics object. Objects of the text service (fonts) derive
+// from it as well; the virtual destructor lets DeleteObject free them.
+struct GdiObject {
+    explicit GdiObject(ObjectKind k) : kind(k) {}
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    virtual ~GdiObject();
+
+    std::uint32_t magic = kLiveObject;
+    ObjectKind kind;
+    bool stock = false;
+    std::atomic<bool> deletePending{false};
+    std::atomic<int> selectCount{0};  // device contexts holding the object
+};
+
+// Registers an object made outside this module (fonts) so that handle checks
+// accept it; returns its handle-ready pointer.
+GdiObject* RegisterObject(GdiObject* object);
+// The live object behind a handle, or null for null, stale or foreign handles.
+GdiObject* LookupObject(const void* handle);
+template <class H>
+H ToHandle(GdiObject* object) {
+    return reinterpret_cast<H>(object);
+}
+
+// Pixel value of a colour: COLORREF keeps red low, pixels keep blue low.
+constexpr std::uint32_t ToPixel(COLORREF c) {
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+constexpr COLORREF ToColorRef(std::uint32_t p) {
+    return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+}
+
+struct Pen : GdiObject {
+    Pen() : GdiObject(ObjectKind::Pen) {}
+    DWORD style = PS_SOLID;  // PS_SOLID .. PS_ALTERNATE
+    bool geometric = false;
+    bool extended = false;  // made by ExtCreatePen: gaps are never painted
+    int width = 1;          // pixels; cosmetic pens are always 1
+    DWORD endCap = PS_ENDCAP_ROUND;
+    DWORD join = PS_JOIN_ROUND;
+    COLORREF color = 0;
+    // Dash table, dash first, in pixels along the major axis. An odd table
+    // from the caller is stored doubled so the roles swap on each repeat.
+    std::vector<std::uint32_t> dashes;
+    DWORD userCount = 0;  // entries as given (for GetObject)
+};
+
+struct Brush : GdiObject {
+    Brush() : GdiObject(ObjectKind::Brush) {}
+    UINT style = BS_SOLID;  // BS_SOLID, BS_NULL, BS_HATCHED, BS_PATTERN
+    COLORREF color = 0;
+    int hatch = 0;
+    // BS_HATCHED: bit (7 - x) of row y set where the hatch line lies.
+    // BS_PATTERN from a monochrome bitmap: bit set where the bitmap had a 0 bit
+    // (painted in the text colour); clear bits take the background colour.
+    std::uint8_t mono[8] = {};
+    bool monoPattern = false;
+    // BS_PATTERN from a colour bitmap: the tile, row by row.
+    std::vector<std::uint32_t> tile;
+    int tileW = 0, tileH = 0;
+};
+
+class DeviceContext;
+
+struct Bitmap : GdiObject {
+    Bitmap() : GdiObject(ObjectKind::Bitmap) {}
+    int width = 0;
+    int height = 0;
+    int bitsPixel = 32;
+    int planes = 1;
+    // 32 bits per pixel: one uint32_t per pixel, rows of `width`.
+    std::vector<std::uint32_t> pixels;
+    // Other depths: word-aligned rows of `widthBytes`, top row first.
+    std::vector<std::uint8_t> raw;
+    int widthBytes = 0;
+    DeviceContext* selectedInto = nullptr;  // a bitmap serves one context at a time
+};
+
+// A region is one rectangle (possibly empty), half-open [left, right) x
+// [top, bottom), always normalised.
+struct Region : GdiObject {
+    Region() : GdiObject(ObjectKind::Region) {}
+    RECT rect{0, 0, 0, 0};
+};
+
+struct Palette : GdiObject {
+    Palette() : GdiObject(ObjectKind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
+// The text service provides the stock fonts (SYSTEM_FONT and its relatives);
+// the default font of every new context is StockFont(SYSTEM_FONT). Returns
+// null for an index it does not know.
+GdiObject* StockFont(int index);
+
+struct Span {
+    int y, x0, x1;  // pixels [x0, x1) of row y
+};
+
+class DeviceContext : public HDC__ {
+  public:
+    DeviceContext();
+    ~DeviceContext();
+
+    std::uint32_t magic = kLiveDC;
+    bool memory = false;  // memory DC (bitmap surface) or surface DC
+    PixelSurface surface{};
+    std::uint32_t defaultPixel = 0xFFFFFF;  // the 1 x 1 surface of a fresh memory DC
+
+    Bitmap* bitmap = nullptr;
+    Pen* pen = nullptr;
+    Brush* brush = nullptr;
+    GdiObject* font = nullptr;  // a font of the text service
+    Palette* palette = nullptr;
+
+    COLORREF textColor = 0x000000;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
+    UINT textAlign = 0;
+    POINT origin{0, 0};    // viewport origin: device = logical + origin
+    POINT position{0, 0};  // current position, logical
+
+    bool hasClipRegion = false;
+    RECT clipRegion{0, 0, 0, 0};  // device pixels
+    bool hasPaintClip = false;
+    RECT paintClip{0, 0, 0, 0};  // device pixels
+    RECT clip{0, 0, 0, 0};       // effective clip, device pixels
+
+    // Scratch buffers reused by the rasterizer so that drawing allocates only
+    // while they grow.
+    std::vector<Span> spans;
+    std::vector<Span> spans2;
+    std::vector<Span> spans3;
+    std::vector<POINT> points;
+    std::vector<std::uint64_t> marks;
+    std::vector<int> ints;
+    std::vector<std::uint32_t> rowScratch;
+
+    // Recomputes `clip` after the surface, clip region or paint clip changed.
+    void UpdateClip();
+    void SetSurface(const PixelSurface& s);
+
+    // ---- helpers for code that paints pixels directly (text) ----
+    bool ClipEmpty() const { return clip.left >= clip.right || clip.top >= clip.bottom; }
+    std::uint32_t* Row(int y) const { return surface.pixels + static_cast<std::ptrdiff_t>(y) * surface.stride; }
+    bool InClip(int x, int y) const { return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom; }
+    // Device-pixel writers that ignore the mix mode and clip against `clip`.
+    void PutPixel(int x, int y, std::uint32_t pixel) {
+        if (InClip(x, y)) Row(y)[x] = pixel;
+    }
+    void FillSpan(int y, int x0, int x1, std::uint32_t pixel);  // [x0, x1)
+    void FillRectDevice(const RECT& r, std::uint32_t pixel);    // half-open
+};
+
+// The live context behind a handle, or null.
+inline DeviceContext* ToDC(HDC dc) {
+    auto* p = static_cast<DeviceContext*>(dc);
+    return (p && p->magic == kLiveDC) ? p : nullptr;
+}
+
+// Selects `object` into the slot of its kind (no validation), keeping counts.
+void HoldObject(GdiObject* object);
+void ReleaseObject(GdiObject* object);
+
+}  // namespace plat::gdi

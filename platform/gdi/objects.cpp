@@ -1,0 +1,545 @@
+// Graphics objects: creation, the handle registry, stock objects, selection
+// into device contexts and deletion, object queries, regions and palettes.
+//
+// The registry is consulted only when a handle enters (SelectObject,
+// DeleteObject, GetObject, region calls), never while drawing, so drawing
+// stays lock-free. Its mutex is the only lock of the graphics device.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "gdi/dc.h"
+
+namespace plat::gdi {
+
+GdiObject::~GdiObject() {
+    magic = 0;
+}
+
+namespace {
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_set<const void*>& Registry() {
+    static std::unordered_set<const void*> r;
+    return r;
+}
+
+void Unregister(GdiObject* o) {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry().erase(o);
+}
+
+template <class T>
+T* MakeObject() {
+    return static_cast<T*>(RegisterObject(new T()));
+}
+
+struct Stock {
+    Brush* brushes[5];
+    Brush* nullBrush;
+    Pen* whitePen;
+    Pen* blackPen;
+    Pen* nullPen;
+    Palette* palette;
+};
+
+Stock& Stocks() {
+    static Stock* s = [] {
+        auto* st = new Stock();
+        const COLORREF colors[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+        for (int i = 0; i < 5; ++i) {
+            st->brushes[i] = MakeObject<Brush>();
+            st->brushes[i]->color = colors[i];
+            st->brushes[i]->stock = true;
+        }
+        st->nullBrush = MakeObject<Brush>();
+        st->nullBrush->style = BS_NULL;
+        st->nullBrush->stock = true;
+        st->whitePen = MakeObject<Pen>();
+        st->whitePen->color = 0xFFFFFF;
+        st->whitePen->stock = true;
+        st->blackPen = MakeObject<Pen>();
+        st->blackPen->stock = true;
+        st->nullPen = MakeObject<Pen>();
+        st->nullPen->style = PS_NULL;
+        st->nullPen->stock = true;
+        st->palette = MakeObject<Palette>();
+        st->palette->stock = true;
+        // The sixteen standard colours of the default palette, then the four
+        // extra static colours.
+        const std::uint32_t rgb[20] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+                                       0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+                                       0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        for (std::uint32_t c : rgb) {
+            st->palette->entries.push_back(
+                PALETTEENTRY{static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c), 0});
+        }
+        return st;
+    }();
+    return *s;
+}
+
+void FreeObject(GdiObject* o) {
+    Unregister(o);
+    delete o;
+}
+
+// Pattern rows of the six hatch styles: bit (7 - x) of row y.
+void HatchRows(int hatch, std::uint8_t rows[8]) {
+    for (int y = 0; y < 8; ++y) {
+        std::uint8_t r = 0;
+        for (int x = 0; x < 8; ++x) {
+            bool on = false;
+            switch (hatch) {
+                case HS_HORIZONTAL:
+                    on = y == 0;
+                    break;
+                case HS_VERTICAL:
+                    on = x == 0;
+                    break;
+                case HS_FDIAGONAL:
+                    on = x == y;
+                    break;
+                case HS_BDIAGONAL:
+                    on = x + y == 7;
+                    break;
+                case HS_CROSS:
+                    on = x == 0 || y == 0;
+                    break;
+                case HS_DIAGCROSS:
+                    on = x == y || x + y == 7;
+                    break;
+                default:
+                    break;
+            }
+            if (on) r |= static_cast<std::uint8_t>(0x80 >> x);
+        }
+        rows[y] = r;
+    }
+}
+
+}  // namespace
+
+GdiObject* RegisterObject(GdiObject* object) {
+    if (!object) return nullptr;
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry().insert(object);
+    return object;
+}
+
+GdiObject* LookupObject(const void* handle) {
+    if (!handle) return nullptr;
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    if (Registry().count(handle) == 0) return nullptr;
+    return static_cast<GdiObject*>(const_cast<void*>(handle));
+}
+
+void HoldObject(GdiObject* object) {
+    if (object && !object->stock) object->selectCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReleaseObject(GdiObject* object) {
+    if (!object || object->stock) return;
+    if (object->selectCount.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        object->deletePending.load(std::memory_order_acquire)) {
+        FreeObject(object);
+    }
+}
+
+}  // namespace plat::gdi
+
+namespace plat {
+
+using namespace gdi;
+
+HGDIOBJ GetStockObject(int index) {
+    Stock& s = Stocks();
+    switch (index) {
+        case WHITE_BRUSH:
+        case LTGRAY_BRUSH:
+        case GRAY_BRUSH:
+        case DKGRAY_BRUSH:
+        case BLACK_BRUSH:
+            return ToHandle<HBRUSH>(s.brushes[index]);
+        case NULL_BRUSH:
+            return ToHandle<HBRUSH>(s.nullBrush);
+        case WHITE_PEN:
+            return ToHandle<HPEN>(s.whitePen);
+        case BLACK_PEN:
+            return ToHandle<HPEN>(s.blackPen);
+        case NULL_PEN:
+            return ToHandle<HPEN>(s.nullPen);
+        case DEFAULT_PALETTE:
+            return ToHandle<HPALETTE>(s.palette);
+        default:
+            break;
+    }
+    if (GdiObject* f = StockFont(index)) return ToHandle<HFONT>(f);
+    return nullptr;
+}
+
+DWORD GetObjectType(HGDIOBJ handle) {
+    GdiObject* o = LookupObject(handle);
+    if (!o) return 0;
+    switch (o->kind) {
+        case ObjectKind::Pen:
+            return static_cast<Pen*>(o)->extended ? OBJ_EXTPEN : OBJ_PEN;
+        case ObjectKind::Brush:
+            return OBJ_BRUSH;
+        case ObjectKind::Font:
+            return OBJ_FONT;
+        case ObjectKind::Bitmap:
+            return OBJ_BITMAP;
+        case ObjectKind::Region:
+            return OBJ_REGION;
+        case ObjectKind::Palette:
+            return OBJ_PAL;
+    }
+    return 0;
+}
+
+BOOL DeleteObject(HGDIOBJ handle) {
+    GdiObject* o = LookupObject(handle);
+    if (!o) return FALSE;
+    if (o->stock) return TRUE;  // stock objects are never destroyed
+    if (o->deletePending.exchange(true)) return FALSE;
+    if (o->selectCount.load(std::memory_order_acquire) == 0) FreeObject(o);
+    return TRUE;
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    DWORD st = static_cast<DWORD>(style) & PS_STYLE_MASK;
+    if (st > PS_INSIDEFRAME) return nullptr;
+    Pen* p = MakeObject<Pen>();
+    p->color = color & 0xFFFFFF;
+    p->style = st;
+    if (width > 1) {
+        // Wide pens are solid with round caps and joins.
+        p->geometric = true;
+        p->width = width;
+        if (st != PS_NULL && st != PS_INSIDEFRAME) p->style = PS_SOLID;
+    } else {
+        static const std::uint32_t dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6},
+                                   dashdotdot[] = {9, 3, 3, 3, 3, 3};
+        switch (st) {
+            case PS_DASH:
+                p->dashes.assign(std::begin(dash), std::end(dash));
+                break;
+            case PS_DOT:
+                p->dashes.assign(std::begin(dot), std::end(dot));
+                break;
+            case PS_DASHDOT:
+                p->dashes.assign(std::begin(dashdot), std::end(dashdot));
+                break;
+            case PS_DASHDOTDOT:
+                p->dashes.assign(std::begin(dashdotdot), std::end(dashdotdot));
+                break;
+            default:
+                break;
+        }
+        if (st == PS_INSIDEFRAME) p->style = PS_SOLID;
+    }
+    return ToHandle<HPEN>(p);
+}
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styleLengths) {
+    if (!brush) return nullptr;
+    const DWORD type = style & PS_TYPE_MASK;
+    const DWORD st = style & PS_STYLE_MASK;
+    const DWORD cap = style & PS_ENDCAP_MASK;
+    const DWORD join = style & PS_JOIN_MASK;
+    if (type != PS_COSMETIC && type != PS_GEOMETRIC) return nullptr;
+    if (st > PS_ALTERNATE || cap > PS_ENDCAP_FLAT || join > PS_JOIN_MITER) return nullptr;
+    if (type == PS_COSMETIC && (width != 1 || brush->lbStyle != BS_SOLID)) return nullptr;
+    if (st == PS_ALTERNATE && type != PS_COSMETIC) return nullptr;
+    if (width > (1u << 24)) return nullptr;
+    if (st == PS_USERSTYLE) {
+        if (styleCount == 0 || styleCount > 16 || !styleLengths) return nullptr;
+        std::uint64_t total = 0;
+        for (DWORD i = 0; i < styleCount; ++i) total += styleLengths[i];
+        if (total == 0) return nullptr;
+    } else if (styleCount != 0 || styleLengths) {
+        return nullptr;
+    }
+    Pen* p = MakeObject<Pen>();
+    p->extended = true;
+    p->geometric = type == PS_GEOMETRIC;
+    p->width = p->geometric ? std::max<int>(1, static_cast<int>(width)) : 1;
+    p->style = st;
+    p->endCap = cap;
+    p->join = join;
+    p->color = (brush->lbStyle == BS_NULL ? 0 : brush->lbColor) & 0xFFFFFF;
+    if (brush->lbStyle == BS_NULL) p->style = PS_NULL;
+    if (st == PS_USERSTYLE) {
+        p->userCount = styleCount;
+        p->dashes.assign(styleLengths, styleLengths + styleCount);
+        if (styleCount % 2 == 1) p->dashes.insert(p->dashes.end(), styleLengths, styleLengths + styleCount);
+    } else if (st == PS_ALTERNATE) {
+        p->dashes = {1, 1};
+    } else if (st >= PS_DASH && st <= PS_DASHDOTDOT) {
+        static const std::uint32_t tables[4][6] = {{18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+        static const int counts[4] = {2, 2, 4, 6};
+        p->dashes.assign(tables[st - 1], tables[st - 1] + counts[st - 1]);
+    }
+    if (p->style == PS_INSIDEFRAME) p->style = PS_SOLID;
+    return ToHandle<HPEN>(p);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    Brush* b = MakeObject<Brush>();
+    b->color = color & 0xFFFFFF;
+    return ToHandle<HBRUSH>(b);
+}
+
+HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
+    if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return nullptr;
+    Brush* b = MakeObject<Brush>();
+    b->style = BS_HATCHED;
+    b->hatch = hatch;
+    b->color = color & 0xFFFFFF;
+    HatchRows(hatch, b->mono);
+    return ToHandle<HBRUSH>(b);
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+    GdiObject* o = LookupObject(bitmap);
+    if (!o || o->kind != ObjectKind::Bitmap) return nullptr;
+    auto* bm = static_cast<Bitmap*>(o);
+    if (bm->width <= 0 || bm->height <= 0) return nullptr;
+    Brush* b = MakeObject<Brush>();
+    b->style = BS_PATTERN;
+    if (bm->bitsPixel == 1) {
+        // Tiles of up to 8 x 8 are kept as 8 mask rows repeated to fill the
+        // cell; larger monochrome tiles use the colour tile form with 0 / 1
+        // markers resolved at drawing time through `mono` being unused.
+        if (8 % bm->width == 0 && 8 % bm->height == 0) {
+            b->monoPattern = true;
+            for (int y = 0; y < 8; ++y) {
+                const std::uint8_t* row = bm->raw.data() + (y % bm->height) * bm->widthBytes;
+                std::uint8_t m = 0;
+                for (int x = 0; x < 8; ++x) {
+                    int sx = x % bm->width;
+                    bool one = (row[sx >> 3] >> (7 - (sx & 7))) & 1;
+                    if (!one) m |= static_cast<std::uint8_t>(0x80 >> x);
+                }
+                b->mono[y] = m;
+            }
+        } else {
+            // Larger monochrome tile: keep it as 0 / 1 markers in the tile;
+            // the painter resolves 0xFF000000 (text) and 0xFE000000 (back).
+            b->monoPattern = false;
+            b->tileW = bm->width;
+            b->tileH = bm->height;
+            b->tile.resize(static_cast<size_t>(bm->width) * bm->height);
+            for (int y = 0; y < bm->height; ++y) {
+                const std::uint8_t* row = bm->raw.data() + y * bm->widthBytes;
+                for (int x = 0; x < bm->width; ++x) {
+                    bool one = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                    b->tile[static_cast<size_t>(y) * bm->width + x] = one ? 0xFE000000u : 0xFF000000u;
+                }
+            }
+        }
+    } else {
+        b->tileW = bm->width;
+        b->tileH = bm->height;
+        b->tile = bm->pixels;
+    }
+    return ToHandle<HBRUSH>(b);
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+    if (!lb) return nullptr;
+    switch (lb->lbStyle) {
+        case BS_SOLID:
+            return CreateSolidBrush(lb->lbColor);
+        case BS_NULL:
+            return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        case BS_HATCHED:
+            return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+        case BS_PATTERN:
+            return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+        default:
+            return nullptr;
+    }
+}
+
+int GetObjectA(HGDIOBJ handle, int size, LPVOID out) {
+    GdiObject* o = LookupObject(handle);
+    if (!o) return 0;
+    switch (o->kind) {
+        case ObjectKind::Bitmap: {
+            auto* bm = static_cast<Bitmap*>(o);
+            if (!out) return static_cast<int>(sizeof(BITMAP));
+            if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+            BITMAP info{};
+            info.bmType = 0;
+            info.bmWidth = bm->width;
+            info.bmHeight = bm->height;
+            info.bmWidthBytes = ((bm->width * bm->bitsPixel + 15) / 16) * 2;
+            info.bmPlanes = static_cast<WORD>(bm->planes);
+            info.bmBitsPixel = static_cast<WORD>(bm->bitsPixel);
+            info.bmBits = nullptr;
+            std::memcpy(out, &info, sizeof info);
+            return static_cast<int>(sizeof info);
+        }
+        case ObjectKind::Pen: {
+            auto* p = static_cast<Pen*>(o);
+            if (!out) return static_cast<int>(sizeof(LOGPEN));
+            if (size < static_cast<int>(sizeof(LOGPEN))) return 0;
+            LOGPEN lp{};
+            lp.lopnStyle = p->style;
+            lp.lopnWidth = POINT{p->width, 0};
+            lp.lopnColor = p->color;
+            std::memcpy(out, &lp, sizeof lp);
+            return static_cast<int>(sizeof lp);
+        }
+        case ObjectKind::Brush: {
+            auto* b = static_cast<Brush*>(o);
+            if (!out) return static_cast<int>(sizeof(LOGBRUSH));
+            if (size < static_cast<int>(sizeof(LOGBRUSH))) return 0;
+            LOGBRUSH lb{};
+            lb.lbStyle = b->style;
+            lb.lbColor = b->color;
+            lb.lbHatch = static_cast<ULONG_PTR>(b->hatch);
+            std::memcpy(out, &lb, sizeof lb);
+            return static_cast<int>(sizeof lb);
+        }
+        case ObjectKind::Palette: {
+            if (!out) return static_cast<int>(sizeof(WORD));
+            if (size < static_cast<int>(sizeof(WORD))) return 0;
+            WORD n = static_cast<WORD>(static_cast<Palette*>(o)->entries.size());
+            std::memcpy(out, &n, sizeof n);
+            return static_cast<int>(sizeof n);
+        }
+        default:
+            return 0;
+    }
+}
+
+// ---- regions ----
+
+namespace {
+
+RECT Normalised(int l, int t, int r, int b) {
+    RECT rc{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    if (rc.left == rc.right || rc.top == rc.bottom) rc = RECT{0, 0, 0, 0};
+    return rc;
+}
+
+bool Empty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+Region* ToRegion(const void* h) {
+    GdiObject* o = LookupObject(h);
+    return (o && o->kind == ObjectKind::Region) ? static_cast<Region*>(o) : nullptr;
+}
+
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    Region* r = MakeObject<Region>();
+    r->rect = Normalised(left, top, right, bottom);
+    return ToHandle<HRGN>(r);
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+    if (!rect) return nullptr;
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
+    Region* r = ToRegion(region);
+    if (!r) return FALSE;
+    r->rect = Normalised(left, top, right, bottom);
+    return TRUE;
+}
+
+int GetRgnBox(HRGN region, RECT* box) {
+    Region* r = ToRegion(region);
+    if (!r || !box) return ERROR;
+    *box = r->rect;
+    return Empty(r->rect) ? NULLREGION : SIMPLEREGION;
+}
+
+BOOL PtInRegion(HRGN region, int x, int y) {
+    Region* r = ToRegion(region);
+    if (!r) return FALSE;
+    return x >= r->rect.left && x < r->rect.right && y >= r->rect.top && y < r->rect.bottom;
+}
+
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+    Region* d = ToRegion(dest);
+    Region* ra = ToRegion(a);
+    if (!d || !ra) return ERROR;
+    if (mode == RGN_COPY) {
+        d->rect = ra->rect;
+        return Empty(d->rect) ? NULLREGION : SIMPLEREGION;
+    }
+    Region* rb = ToRegion(b);
+    if (!rb) return ERROR;
+    const RECT& p = ra->rect;
+    const RECT& q = rb->rect;
+    RECT out{0, 0, 0, 0};
+    switch (mode) {
+        case RGN_AND:
+            out = RECT{std::max(p.left, q.left), std::max(p.top, q.top), std::min(p.right, q.right),
+                       std::min(p.bottom, q.bottom)};
+            break;
+        case RGN_OR:
+            if (Empty(p)) {
+                out = q;
+            } else if (Empty(q)) {
+                out = p;
+            } else {
+                RECT u{std::min(p.left, q.left), std::min(p.top, q.top), std::max(p.right, q.right),
+                       std::max(p.bottom, q.bottom)};
+                // Only unions that are themselves rectangles can be held.
+                auto covers = [](const RECT& big, const RECT& s) {
+                    return s.left <= big.left && s.top <= big.top && s.right >= big.right && s.bottom >= big.bottom;
+                };
+                bool ok = covers(u, p) || covers(u, q) ||
+                          (p.top == q.top && p.bottom == q.bottom && p.left <= q.right && q.left <= p.right) ||
+                          (p.left == q.left && p.right == q.right && p.top <= q.bottom && q.top <= p.bottom);
+                if (!ok) return ERROR;
+                out = u;
+            }
+            break;
+        default:
+            return ERROR;
+    }
+    if (Empty(out)) out = RECT{0, 0, 0, 0};
+    d->rect = out;
+    return Empty(out) ? NULLREGION : SIMPLEREGION;
+}
+
+// ---- palettes ----
+
+HPALETTE CreatePalette(const LOGPALETTE* lp) {
+    if (!lp || lp->palVersion != 0x300 || lp->palNumEntries == 0) return nullptr;
+    Palette* p = MakeObject<Palette>();
+    p->entries.assign(lp->palPalEntry, lp->palPalEntry + lp->palNumEntries);
+    return ToHandle<HPALETTE>(p);
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+    GdiObject* o = LookupObject(palette);
+    if (!o || o->kind != ObjectKind::Palette) return 0;
+    auto* p = static_cast<Palette*>(o);
+    const UINT n = static_cast<UINT>(p->entries.size());
+    if (!entries) return n;
+    if (start >= n) return 0;
+    UINT c = std::min(count, n - start);
+    std::copy_n(p->entries.begin() + start, c, entries);
+    return c;
+}
+
+UINT GetSystemPaletteEntries(HDC, UINT, UINT, PALETTEENTRY*) {
+    return 0;  // the surfaces are true colour: there is no system palette
+}
+
+}  // namespace plat

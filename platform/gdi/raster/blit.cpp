@@ -1,0 +1,261 @@
+// Bitmaps and block transfers: CreateCompatibleBitmap, CreateBitmap, the raw
+// bitmap bits, BitBlt, StretchBlt, PatBlt and the device-independent bitmap
+// conversions.
+//
+// Blits clip at the destination only; destination pixels whose source lies
+// outside the source surface are left as they are.
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/dc.h"
+#include "gdi/raster/paint.h"
+#include "gdi/raster/span_ops.h"
+
+namespace plat {
+
+using namespace gdi;
+
+namespace {
+
+constexpr int kMaxBitmapSide = 1 << 15;
+
+Bitmap* ToBitmap(const void* h) {
+    GdiObject* o = LookupObject(h);
+    return (o && o->kind == ObjectKind::Bitmap) ? static_cast<Bitmap*>(o) : nullptr;
+}
+
+Bitmap* NewBitmap(int width, int height, int bpp) {
+    auto* bm = static_cast<Bitmap*>(RegisterObject(new Bitmap()));
+    bm->width = width;
+    bm->height = height;
+    bm->bitsPixel = bpp;
+    bm->widthBytes = ((width * bpp + 15) / 16) * 2;
+    if (bpp == 32) {
+        bm->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    } else {
+        bm->raw.assign(static_cast<std::size_t>(bm->widthBytes) * height, 0);
+    }
+    return bm;
+}
+
+// The ternary raster operation's boolean function applied bitwise: result bit
+// = (index >> (4 * P + 2 * S + D)) & 1.
+inline std::uint32_t Rop3(unsigned index, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+    std::uint32_t r = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+        if (!((index >> k) & 1)) continue;
+        std::uint32_t term = ((k & 4) ? p : ~p) & ((k & 2) ? s : ~s) & ((k & 1) ? d : ~d);
+        r |= term;
+    }
+    return r & 0x00FFFFFFu;
+}
+
+bool RopUsesSource(unsigned index) {
+    return ((index >> 2) & 0x33) != (index & 0x33);
+}
+bool RopUsesPattern(unsigned index) {
+    return ((index >> 4) & 0x0F) != (index & 0x0F);
+}
+
+// The brush colour of the destination at (x, y), for operations with a pattern.
+std::uint32_t PatternAt(const raster::Paint& p, int x, int y) {
+    if (p.nothing) return 0;
+    if (p.solid) return p.color;
+    if (p.mono) return ((p.mono[y & 7] >> (7 - (x & 7))) & 1) ? p.fg : p.bg;
+    std::uint32_t t = p.tile[static_cast<std::ptrdiff_t>(y % p.tileH) * p.tileW + x % p.tileW];
+    if (p.tileMarkers && t == 0xFF000000u) return p.fg;
+    if (p.tileMarkers && t == 0xFE000000u) return p.bg;
+    return t;
+}
+
+// One row of a blit: dst[0..n) combined with src[0..n) (src may be null when
+// the operation does not read it) and the pattern.
+void BlitRow(unsigned index, std::uint32_t* dst, const std::uint32_t* src, int n, const raster::Paint* pat, int dx,
+             int dy) {
+    switch (index) {
+        case 0xCC:  // SRCCOPY
+            std::memmove(dst, src, static_cast<std::size_t>(n) * 4);
+            return;
+        case 0x00:
+            raster::FillPixels(dst, static_cast<std::size_t>(n), 0);
+            return;
+        case 0xFF:
+            raster::FillPixels(dst, static_cast<std::size_t>(n), 0x00FFFFFFu);
+            return;
+        case 0xEE:
+            for (int i = 0; i < n; ++i) dst[i] = (dst[i] | src[i]) & 0x00FFFFFFu;
+            return;
+        case 0x88:
+            for (int i = 0; i < n; ++i) dst[i] = dst[i] & src[i] & 0x00FFFFFFu;
+            return;
+        case 0x66:
+            for (int i = 0; i < n; ++i) dst[i] = (dst[i] ^ src[i]) & 0x00FFFFFFu;
+            return;
+        case 0x33:
+            for (int i = 0; i < n; ++i) dst[i] = ~src[i] & 0x00FFFFFFu;
+            return;
+        default:
+            break;
+    }
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t p = pat ? PatternAt(*pat, dx + i, dy) : 0;
+        std::uint32_t s = src ? src[i] : 0;
+        dst[i] = Rop3(index, p, s, dst[i]);
+    }
+}
+
+}  // namespace
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+    if (dc && !ToDC(dc)) return nullptr;
+    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
+    if (width == 0 || height == 0) return ToHandle<HBITMAP>(NewBitmap(1, 1, 1));
+    return ToHandle<HBITMAP>(NewBitmap(width, height, 32));
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {
+    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
+    if (planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)) return nullptr;
+    if (width == 0 || height == 0) return ToHandle<HBITMAP>(NewBitmap(1, 1, 1));
+    Bitmap* bm = NewBitmap(width, height, static_cast<int>(bpp));
+    if (bits) SetBitmapBits(ToHandle<HBITMAP>(bm), static_cast<DWORD>(bm->widthBytes * height), bits);
+    return ToHandle<HBITMAP>(bm);
+}
+
+LONG GetBitmapBits(HBITMAP handle, LONG size, LPVOID bits) {
+    Bitmap* bm = ToBitmap(handle);
+    if (!bm || size < 0) return 0;
+    const LONG total = static_cast<LONG>(bm->widthBytes) * bm->height;
+    if (!bits) return total;
+    const LONG n = std::min(size, total);
+    if (bm->bitsPixel == 32) {
+        std::memcpy(bits, bm->pixels.data(), static_cast<std::size_t>(n));
+    } else {
+        std::memcpy(bits, bm->raw.data(), static_cast<std::size_t>(n));
+    }
+    return n;
+}
+
+LONG SetBitmapBits(HBITMAP handle, DWORD size, const void* bits) {
+    Bitmap* bm = ToBitmap(handle);
+    if (!bm || !bits) return 0;
+    const DWORD total = static_cast<DWORD>(bm->widthBytes) * static_cast<DWORD>(bm->height);
+    const DWORD n = std::min(size, total);
+    if (bm->bitsPixel == 32) {
+        std::memcpy(bm->pixels.data(), bits, n);
+        for (auto& px : bm->pixels) px &= 0x00FFFFFFu;
+    } else {
+        std::memcpy(bm->raw.data(), bits, n);
+    }
+    return static_cast<LONG>(n);
+}
+
+BOOL StretchBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandle, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, DWORD rop) {
+    DeviceContext* dst = ToDC(dstHandle);
+    if (!dst) return FALSE;
+    const unsigned index = (rop >> 16) & 0xFF;
+    const bool useSrc = RopUsesSource(index);
+    DeviceContext* src = useSrc ? ToDC(srcHandle) : nullptr;
+    if (useSrc && !src) return FALSE;
+    if (width == 0 || height == 0 || (useSrc && (srcWidth == 0 || srcHeight == 0))) return TRUE;
+
+    raster::Paint pat;
+    const bool usePat = RopUsesPattern(index);
+    if (usePat) pat = raster::BrushPaint(*dst, *dst->brush, R2_COPYPEN);
+
+    // Destination rectangle in device pixels, normalised; mirroring comes from
+    // the signs of the two widths (and heights) differing.
+    int dx0 = x + dst->origin.x, dy0 = y + dst->origin.y;
+    int dx1 = dx0 + width, dy1 = dy0 + height;
+    bool mirrorX = (width < 0) != (srcWidth < 0);
+    bool mirrorY = (height < 0) != (srcHeight < 0);
+    if (dx0 > dx1) std::swap(dx0, dx1);
+    if (dy0 > dy1) std::swap(dy0, dy1);
+    int sx0 = 0, sy0 = 0, sw = 1, sh = 1;
+    if (useSrc) {
+        sx0 = xSrc + src->origin.x;
+        sy0 = ySrc + src->origin.y;
+        sw = srcWidth;
+        sh = srcHeight;
+        if (sw < 0) {
+            sx0 += sw;
+            sw = -sw;
+        }
+        if (sh < 0) {
+            sy0 += sh;
+            sh = -sh;
+        }
+    }
+    const int dw = dx1 - dx0, dh = dy1 - dy0;
+    const RECT& c = dst->clip;
+    const int cx0 = std::max(dx0, static_cast<int>(c.left)), cx1 = std::min(dx1, static_cast<int>(c.right));
+    const int cy0 = std::max(dy0, static_cast<int>(c.top)), cy1 = std::min(dy1, static_cast<int>(c.bottom));
+    if (cx0 >= cx1 || cy0 >= cy1) return TRUE;
+
+    const bool sameScale = !useSrc || (sw == dw && sh == dh && !mirrorX && !mirrorY);
+    if (sameScale) {
+        // Plain blit: rows in an order that is safe when source and
+        // destination overlap in one surface.
+        const int offX = sx0 - dx0, offY = sy0 - dy0;
+        int ry0 = cy0, ry1 = cy1;
+        int rx0 = cx0, rx1 = cx1;
+        if (useSrc) {
+            // Keep only destination pixels whose source exists.
+            rx0 = std::max(rx0, -offX);
+            rx1 = std::min(rx1, src->surface.width - offX);
+            ry0 = std::max(ry0, -offY);
+            ry1 = std::min(ry1, src->surface.height - offY);
+            if (rx0 >= rx1 || ry0 >= ry1) return TRUE;
+        }
+        const bool backwards = useSrc && src->surface.pixels == dst->surface.pixels && offY < 0;
+        for (int i = 0; i < ry1 - ry0; ++i) {
+            const int yy = backwards ? ry1 - 1 - i : ry0 + i;
+            const std::uint32_t* srow = useSrc ? src->Row(yy + offY) + rx0 + offX : nullptr;
+            BlitRow(index, dst->Row(yy) + rx0, srow, rx1 - rx0, usePat ? &pat : nullptr, rx0, yy);
+        }
+        return TRUE;
+    }
+
+    // Nearest-neighbour stretch: destination pixel centre mapped back into the
+    // source rectangle. Rows are read into a scratch row first, so a stretch
+    // within one surface reads the original pixels of that row.
+    std::vector<std::uint32_t>& rowBuf = dst->rowScratch;
+    rowBuf.resize(static_cast<std::size_t>(cx1 - cx0));
+    for (int yy = cy0; yy < cy1; ++yy) {
+        long long fy = (static_cast<long long>(yy - dy0) * 2 + 1) * sh / (2LL * dh);
+        if (mirrorY) fy = sh - 1 - fy;
+        const int syy = sy0 + static_cast<int>(fy);
+        if (syy < 0 || syy >= src->surface.height) continue;
+        const std::uint32_t* srow = src->Row(syy);
+        int n = 0, first = -1;
+        for (int xx = cx0; xx < cx1; ++xx) {
+            long long fx = (static_cast<long long>(xx - dx0) * 2 + 1) * sw / (2LL * dw);
+            if (mirrorX) fx = sw - 1 - fx;
+            const int sxx = sx0 + static_cast<int>(fx);
+            if (sxx < 0 || sxx >= src->surface.width) {
+                // A missing source pixel ends the run: paint what was read.
+                if (n > 0) BlitRow(index, dst->Row(yy) + first, rowBuf.data(), n, usePat ? &pat : nullptr, first, yy);
+                n = 0;
+                first = -1;
+                continue;
+            }
+            if (first < 0) first = xx;
+            rowBuf[static_cast<std::size_t>(n++)] = srow[sxx];
+        }
+        if (n > 0) BlitRow(index, dst->Row(yy) + first, rowBuf.data(), n, usePat ? &pat : nullptr, first, yy);
+    }
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    return StretchBlt(dst, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    const unsigned index = (rop >> 16) & 0xFF;
+    if (RopUsesSource(index)) return FALSE;
+    return StretchBlt(dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
+}
+
+}  // namespace plat

@@ -1,0 +1,15 @@
+// The stroke painter shared by lines and the outlines of figures.
+#pragma once
+
+#include "gdi/dc.h"
+
+namespace plat::gdi::raster {
+
+// Strokes device points pts[0 .. n) (closed: back to the first) with the
+// context's pen and mix mode, painting every pixel of the stroke once.
+void DrawStroke(DeviceContext& dc, const POINT* dev, int n, bool closed);
+
+// Logical points moved to device pixels, in the context's point scratch.
+const POINT* ToDevice(DeviceContext& dc, const POINT* pts, int n);
+
+}  // namespace plat::gdi::raster

@@ -1,0 +1,688 @@
+// Filled figures and curves: FillRect, Rectangle, Ellipse, Arc, Pie, Chord
+// and Polygon.
+//
+// Boxes leave out their right column and bottom row. The ellipse of a box
+// (l, t, r, b) covers the pixels whose centres lie inside the ellipse through
+// the outer edges of pixels l .. r - 1 and t .. b - 1, so it is symmetric in
+// both axes. A width-1 outline is the region's own boundary (pixels with a
+// 4-neighbour outside), the brush fills the rest: no gap and no overlap
+// between them. Arcs and pies run counterclockwise on the screen from the ray
+// through the start point to the ray through the end point, both rays taken
+// from the box's centre and included.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "gdi/dc.h"
+#include "gdi/raster/lines.h"
+#include "gdi/raster/paint.h"
+#include "gdi/raster/span_ops.h"
+#include "gdi/raster/spans.h"
+#include "gdi/raster/step.h"
+#include "gdi/raster/stroke.h"
+
+namespace plat::gdi::raster {
+
+namespace {
+
+using i64 = std::int64_t;
+using i128 = __int128;
+
+i64 FloorDivAny(i64 a, i64 b) {
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
+    return FloorDiv(a, b);
+}
+i64 CeilDivAny(i64 a, i64 b) {
+    return -FloorDivAny(-a, b);
+}
+
+constexpr int kFar = 1 << 30;
+
+// The ellipse of a normalised device box, in doubled coordinates: pixel x
+// sits at X = 2x + 1 - (l + r), and the doubled semi-axes are r - l and b - t.
+struct EllipseBox {
+    int l, t, r, b;
+    i64 sumX, sumY;
+
+    EllipseBox(int l0, int t0, int r0, int b0)
+        : l(std::min(l0, r0)), t(std::min(t0, b0)), r(std::max(l0, r0)), b(std::max(t0, b0)) {
+        sumX = i64(l) + r;
+        sumY = i64(t) + b;
+    }
+    i64 A() const { return i64(r) - l; }
+    i64 B() const { return i64(b) - t; }
+
+    // The pixels of row y inside the ellipse with doubled semi-axes a, bb
+    // (same centre); false when the row misses it.
+    Intervals Row(i64 a, i64 bb, int y) const {
+        Intervals out;
+        if (a <= 0 || bb <= 0) return out;
+        const i64 Y = 2 * i64(y) + 1 - sumY;
+        if (Y > bb || Y < -bb) return out;
+        const i128 rhs = i128(a) * a * (i128(bb) * bb - i128(Y) * Y);
+        const i128 b2 = i128(bb) * bb;
+        i64 m = static_cast<i64>(double(a) * std::sqrt(std::max(0.0, 1.0 - (double(Y) / bb) * (double(Y) / bb))));
+        while (m > 0 && i128(m) * m * b2 > rhs) --m;
+        while (i128(m + 1) * (m + 1) * b2 <= rhs) ++m;
+        const i64 x0 = FloorDiv(sumX - m, 2);
+        const i64 x1 = FloorDiv(m + sumX - 1, 2) + 1;
+        if (x0 < x1) out.Add(static_cast<int>(x0), static_cast<int>(x1));
+        return out;
+    }
+};
+
+// The closed wedge swept counterclockwise (on the screen) from the ray
+// through S to the ray through E, both from the box centre; doubled
+// coordinates relative to that centre.
+struct Wedge {
+    enum Kind { Full, Convex, Reflex, Half } kind = Full;
+    i64 sx = 1, sy = 0, ex = 1, ey = 0;
+    i64 sumX = 0, sumY = 0;
+
+    Wedge(const EllipseBox& box, int xs, int ys, int xe, int ye) : sumX(box.sumX), sumY(box.sumY) {
+        sx = 2 * i64(xs) - sumX;
+        sy = 2 * i64(ys) - sumY;
+        ex = 2 * i64(xe) - sumX;
+        ey = 2 * i64(ye) - sumY;
+        if (sx == 0 && sy == 0) sx = 1;  // a point at the centre means direction 0
+        if (ex == 0 && ey == 0) ex = 1;
+        const i128 turn = i128(sy) * ex - i128(sx) * ey;  // > 0: E lies counterclockwise of S
+        const i128 dot = i128(sx) * ex + i128(sy) * ey;
+        if (turn == 0) {
+            kind = dot > 0 ? Full : Half;
+        } else {
+            kind = turn > 0 ? Convex : Reflex;
+        }
+    }
+
+    // Pixels x of row y with cx * (2x - sumX) >= c, as one interval.
+    static Intervals HalfPlane(i64 cx, i128 c, i64 sumX) {
+        Intervals out;
+        if (cx == 0) {
+            if (c <= 0) out.Add(-kFar, kFar);
+            return out;
+        }
+        // c fits 64 bits: coordinates are below 2^28.
+        const i64 cc = static_cast<i64>(c);
+        if (cx > 0) {
+            const i64 k = CeilDivAny(cc, cx);  // 2x - sumX >= k
+            const i64 x0 = CeilDivAny(k + sumX, 2);
+            out.Add(static_cast<int>(std::max<i64>(x0, -kFar)), kFar);
+        } else {
+            const i64 k = FloorDivAny(cc, cx);  // 2x - sumX <= k
+            const i64 x1 = FloorDivAny(k + sumX, 2) + 1;
+            out.Add(-kFar, static_cast<int>(std::min<i64>(x1, kFar)));
+        }
+        return out;
+    }
+
+    Intervals Row(int y) const {
+        Intervals all;
+        all.Add(-kFar, kFar);
+        if (kind == Full) return all;
+        const i64 py = 2 * i64(y) - sumY;
+        // ccw(S, P) >= 0  <=>  sy * Px >= sx * Py
+        const Intervals fromS = HalfPlane(sy, i128(sx) * py, sumX);
+        if (kind == Half) return fromS;
+        // ccw(P, E) >= 0  <=>  -ey * Px >= -ex * Py
+        const Intervals toE = HalfPlane(-ey, -i128(ex) * py, sumX);
+        if (kind == Convex) return Intersect(fromS, toE);
+        Intervals u = fromS;
+        for (int i = 0; i < toE.n; ++i) u.Add(toE.a[i], toE.b[i]);
+        return Union(u);
+    }
+};
+
+void EmitRow(std::vector<Span>& out, int y, const Intervals& iv) {
+    for (int i = 0; i < iv.n; ++i) out.push_back(Span{y, iv.a[i], iv.b[i]});
+}
+
+void RunRow(const Paint& paint, const RECT& clip, int y, const Intervals& iv) {
+    if (paint.nothing) return;
+    for (int i = 0; i < iv.n; ++i) {
+        const int x0 = std::max(iv.a[i], static_cast<int>(clip.left));
+        const int x1 = std::min(iv.b[i], static_cast<int>(clip.right));
+        if (x0 < x1) paint.Run(y, x0, x1);
+    }
+}
+
+// Paints a figure collected as raw outline spans (dc.spans) and raw fill
+// spans (dc.spans2): the outline once, the fill where the outline is not.
+void PaintFigure(DeviceContext& dc, const Paint& pen, const Paint& brush) {
+    if (FastPathsEnabled() && IgnoresDestination(dc.rop2)) {
+        // The outline painted over the fill ends as if they were disjoint.
+        PaintSpans(brush, dc.clip, dc.spans2.data(), dc.spans2.size());
+        PaintSpans(pen, dc.clip, dc.spans.data(), dc.spans.size());
+        return;
+    }
+    Normalize(dc.spans);
+    Normalize(dc.spans2);
+    Subtract(dc.spans2, dc.spans, dc.spans3);
+    PaintSpans(brush, dc.clip, dc.spans3.data(), dc.spans3.size());
+    PaintSpans(pen, dc.clip, dc.spans.data(), dc.spans.size());
+}
+
+// Outline stroked through `pts` (closed) around raw fill spans already in
+// dc.spans2: pen pixels once, the gaps of a styled cosmetic pen in opaque mode
+// in the background colour, and the fill where neither is.
+void StrokedFigure(DeviceContext& dc, const POINT* pts, int n, const Paint& pen, const Paint& brush) {
+    const Pen& p = *dc.pen;
+    dc.spans.clear();
+    const bool opaqueGaps = p.style != PS_NULL && !p.extended && !p.dashes.empty() && dc.bkMode == OPAQUE;
+    std::vector<Span> gaps;
+    StrokeSpans(p, pts, n, true, dc.clip, dc.spans, opaqueGaps ? &gaps : nullptr);
+    if (opaqueGaps && !gaps.empty() && FastPathsEnabled() && IgnoresDestination(dc.rop2)) {
+        // Fill, then gaps, then dashes: each later layer covers the earlier.
+        PaintSpans(brush, dc.clip, dc.spans2.data(), dc.spans2.size());
+        PaintSpans(SolidPaint(dc, ToPixel(dc.bkColor), dc.rop2), dc.clip, gaps.data(), gaps.size());
+        PaintSpans(pen, dc.clip, dc.spans.data(), dc.spans.size());
+        return;
+    }
+    if (opaqueGaps && !gaps.empty()) {
+        Normalize(dc.spans);
+        Normalize(gaps);
+        std::vector<Span> onlyGaps;
+        Subtract(gaps, dc.spans, onlyGaps);
+        PaintSpans(SolidPaint(dc, ToPixel(dc.bkColor), dc.rop2), dc.clip, onlyGaps.data(), onlyGaps.size());
+        Normalize(dc.spans2);
+        Subtract(dc.spans2, onlyGaps, gaps);
+        dc.spans2.swap(gaps);
+    }
+    PaintFigure(dc, pen, brush);
+}
+
+Paint PenPaint(const DeviceContext& dc) {
+    Paint p = SolidPaint(dc, ToPixel(dc.pen->color), dc.rop2);
+    if (dc.pen->style == PS_NULL) p.nothing = true;
+    return p;
+}
+
+bool HasPen(const DeviceContext& dc) {
+    return dc.pen->style != PS_NULL;
+}
+
+// Which part of an ellipse figure is drawn.
+enum class Figure { Outline, Filled, Pie };
+
+// A row-by-row region: the ellipse, cut by the wedge for pies.
+struct RegionRows {
+    const EllipseBox& box;
+    const Wedge* wedge;
+    i64 a, bb;
+    Intervals At(int y) const {
+        Intervals r = box.Row(a, bb, y);
+        if (wedge && !r.Empty()) r = Intersect(r, wedge->Row(y));
+        return r;
+    }
+};
+
+// Row extents [left, right) of the ellipse with doubled semi-axes a, bb for
+// rows [y0, y1), found incrementally: from one row to the next the half-width
+// only moves by what the exact test allows, so no row takes a square root.
+// Gives exactly what EllipseBox::Row gives; false when the box is too large
+// for 64-bit arithmetic.
+bool EllipseRows(const EllipseBox& box, i64 a, i64 bb, int y0, int y1, std::vector<int>& ext) {
+    if (a <= 0 || bb <= 0 || a >= (1 << 14) || bb >= (1 << 14)) return false;
+    ext.resize(2 * static_cast<std::size_t>(y1 - y0));
+    const i64 a2 = a * a, b2 = bb * bb;
+    i64 m = 0;
+    for (int y = y0; y < y1; ++y) {
+        int* e = &ext[2 * static_cast<std::size_t>(y - y0)];
+        const i64 Y = 2 * i64(y) + 1 - box.sumY;
+        if (Y > bb || Y < -bb) {
+            e[0] = e[1] = 0;
+            continue;
+        }
+        const i64 rhs = a2 * (b2 - Y * Y);
+        while (m > 0 && m * m * b2 > rhs) --m;
+        while ((m + 1) * (m + 1) * b2 <= rhs) ++m;
+        const i64 x0 = FloorDiv(box.sumX - m, 2);
+        const i64 x1 = FloorDiv(m + box.sumX - 1, 2) + 1;
+        e[0] = static_cast<int>(x0);
+        e[1] = static_cast<int>(std::max(x0, x1));
+    }
+    return true;
+}
+
+inline void RunClipped(const Paint& paint, const RECT& c, int y, int x0, int x1) {
+    x0 = std::max(x0, static_cast<int>(c.left));
+    x1 = std::min(x1, static_cast<int>(c.right));
+    if (x0 < x1) paint.Run(y, x0, x1);
+}
+
+// The width-1 outline and fill of a whole ellipse with plain row extents: the
+// fast form of ThinEllipseFigure without a wedge.
+bool FastThinEllipse(DeviceContext& dc, const EllipseBox& box, bool fill, const Paint& pen, const Paint& brush) {
+    const RECT& c = dc.clip;
+    const int y0 = std::max(box.t, static_cast<int>(c.top));
+    const int y1 = std::min(box.b, static_cast<int>(c.bottom));
+    if (y0 >= y1) return true;
+    std::vector<int>& ext = dc.ints;
+    if (!EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, ext)) return false;
+    auto L = [&](int y) { return y < box.t || y >= box.b ? 0 : ext[2 * static_cast<std::size_t>(y - y0 + 1)]; };
+    auto R = [&](int y) { return y < box.t || y >= box.b ? 0 : ext[2 * static_cast<std::size_t>(y - y0 + 1) + 1]; };
+    for (int y = y0; y < y1; ++y) {
+        const int l = L(y), r = R(y);
+        if (l >= r) continue;
+        int il = l + 1, ir = r - 1;
+        if (L(y - 1) < R(y - 1)) {
+            il = std::max(il, L(y - 1));
+            ir = std::min(ir, R(y - 1));
+        } else {
+            ir = il;
+        }
+        if (L(y + 1) < R(y + 1)) {
+            il = std::max(il, L(y + 1));
+            ir = std::min(ir, R(y + 1));
+        } else {
+            ir = il;
+        }
+        if (il >= ir) {
+            RunClipped(pen, c, y, l, r);
+            continue;
+        }
+        RunClipped(pen, c, y, l, il);
+        RunClipped(pen, c, y, ir, r);
+        if (fill && !brush.nothing) RunClipped(brush, c, y, il, ir);
+    }
+    return true;
+}
+
+// Width-1 outlines and their fills, painted row by row: the outline of row
+// y is the row minus the pixels whose four neighbours are all inside.
+void ThinEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Paint& pen,
+                       const Paint& brush) {
+    const RECT& c = dc.clip;
+    const int y0 = std::max(box.t, static_cast<int>(c.top));
+    const int y1 = std::min(box.b, static_cast<int>(c.bottom));
+    if (y0 >= y1) return;
+    const RegionRows region{box, figure == Figure::Pie ? wedge : nullptr, box.A(), box.B()};
+    Intervals above = region.At(y0 - 1), here = region.At(y0);
+    for (int y = y0; y < y1; ++y) {
+        const Intervals below = region.At(y + 1);
+        const Intervals inner = Intersect(Intersect(Erode(here), above), below);
+        Intervals outline = Minus(here, inner);
+        if (figure == Figure::Outline && wedge) outline = Intersect(outline, wedge->Row(y));
+        RunRow(pen, c, y, outline);
+        if (figure != Figure::Outline) RunRow(brush, c, y, inner);
+        above = here;
+        here = below;
+    }
+}
+
+// Wide outlines: the ring between the ellipse grown by (w - 1) / 2 and the
+// one shrunk by (w + 1) / 2; the inner ellipse is the fill.
+void WideEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Paint& pen,
+                       const Paint& brush, int width) {
+    const RECT& c = dc.clip;
+    const i64 grow = width - 1, shrink = width + 1;
+    const int reach = (width + 1) / 2;
+    const int y0 = std::max(box.t - reach, static_cast<int>(c.top));
+    const int y1 = std::min(box.b + reach, static_cast<int>(c.bottom));
+    for (int y = y0; y < y1; ++y) {
+        const Intervals outer = box.Row(box.A() + grow, box.B() + grow, y);
+        if (outer.Empty()) continue;
+        const Intervals inner = box.Row(box.A() - shrink, box.B() - shrink, y);
+        Intervals ring = Minus(outer, inner);
+        if (wedge) ring = Intersect(ring, wedge->Row(y));
+        if (figure == Figure::Pie) {
+            EmitRow(dc.spans, y, ring);
+            EmitRow(dc.spans2, y, Intersect(inner, wedge->Row(y)));
+        } else {
+            RunRow(pen, c, y, ring);
+            if (figure == Figure::Filled) RunRow(brush, c, y, inner);
+        }
+    }
+}
+
+// The point where the ray from the box centre in direction (dx, dy) (doubled
+// coordinates) meets the ideal ellipse, rounded to a pixel.
+POINT RayEnd(const EllipseBox& box, i64 dx, i64 dy) {
+    const double cx = box.sumX / 2.0, cy = box.sumY / 2.0;
+    const double ra = box.A() / 2.0, rb = box.B() / 2.0;
+    const double fx = ra > 0 ? dx / ra : 0, fy = rb > 0 ? dy / rb : 0;
+    const double n = std::sqrt(fx * fx + fy * fy);
+    const double t = n > 0 ? 1.0 / n : 0;
+    return POINT{static_cast<LONG>(std::lround(cx + dx * t)), static_cast<LONG>(std::lround(cy + dy * t))};
+}
+
+POINT Centre(const EllipseBox& box) {
+    return POINT{static_cast<LONG>(FloorDiv(box.sumX, 2)), static_cast<LONG>(FloorDiv(box.sumY, 2))};
+}
+
+void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* start, const POINT* end, Figure figure) {
+    const EllipseBox box(l + dc.origin.x, t + dc.origin.y, r + dc.origin.x, b + dc.origin.y);
+    if (box.A() == 0 || box.B() == 0 || dc.ClipEmpty()) return;
+    const Paint pen = PenPaint(dc);
+    const Paint brush = figure == Figure::Outline ? Paint{} : BrushPaint(dc, *dc.brush, dc.rop2);
+    std::optional<Wedge> wedge;
+    if (start && end) {
+        wedge.emplace(box, start->x + dc.origin.x, start->y + dc.origin.y, end->x + dc.origin.x, end->y + dc.origin.y);
+    }
+    const Wedge* w = wedge ? &*wedge : nullptr;
+    const Pen& p = *dc.pen;
+
+    if (figure == Figure::Pie && w && w->kind == Wedge::Full) {
+        // The whole ellipse, and the one radius to the common point.
+        dc.spans.clear();
+        dc.spans2.clear();
+        const POINT from[2] = {Centre(box), RayEnd(box, w->sx, w->sy)};
+        if (HasPen(dc)) StrokeSpans(p, from, 2, false, dc.clip, dc.spans, nullptr);
+        const RECT& c = dc.clip;
+        if (ThinPen(p) || !HasPen(dc)) {
+            const RegionRows region{box, nullptr, box.A(), box.B()};
+            for (int y = std::max(box.t, int(c.top)); y < std::min(box.b, int(c.bottom)); ++y) {
+                const Intervals here = region.At(y);
+                const Intervals inner =
+                    HasPen(dc) ? Intersect(Intersect(Erode(here), region.At(y - 1)), region.At(y + 1)) : here;
+                EmitRow(dc.spans, y, Minus(here, inner));
+                EmitRow(dc.spans2, y, inner);
+            }
+        } else {
+            const i64 grow = p.width - 1, shrink = p.width + 1;
+            const int reach = (p.width + 1) / 2;
+            for (int y = std::max(box.t - reach, int(c.top)); y < std::min(box.b + reach, int(c.bottom)); ++y) {
+                const Intervals outer = box.Row(box.A() + grow, box.B() + grow, y);
+                const Intervals inner = box.Row(box.A() - shrink, box.B() - shrink, y);
+                EmitRow(dc.spans, y, Minus(outer, inner));
+                EmitRow(dc.spans2, y, inner);
+            }
+        }
+        PaintFigure(dc, pen, brush);
+        return;
+    }
+
+    if (!HasPen(dc)) {
+        if (figure == Figure::Outline) return;
+        // No outline: the brush fills the whole region.
+        const RegionRows region{box, figure == Figure::Pie ? w : nullptr, box.A(), box.B()};
+        const RECT& c = dc.clip;
+        for (int y = std::max(box.t, int(c.top)); y < std::min(box.b, int(c.bottom)); ++y) {
+            RunRow(brush, c, y, region.At(y));
+        }
+        return;
+    }
+    if (ThinPen(p)) {
+        if (FastPathsEnabled() && figure != Figure::Pie && (!w || w->kind == Wedge::Full) &&
+            FastThinEllipse(dc, box, figure == Figure::Filled, pen, brush)) {
+            return;
+        }
+        ThinEllipseFigure(dc, box, w, figure, pen, brush);
+        return;
+    }
+    if (figure != Figure::Pie) {
+        WideEllipseFigure(dc, box, w, figure, pen, brush, p.width);
+        return;
+    }
+    // Wide pie: the ring of the arc and the two wide radii, then the fill.
+    dc.spans.clear();
+    dc.spans2.clear();
+    WideEllipseFigure(dc, box, w, figure, pen, brush, p.width);
+    const POINT centre = Centre(box);
+    const POINT radii[3] = {RayEnd(box, w->sx, w->sy), centre, RayEnd(box, w->ex, w->ey)};
+    StrokeSpans(p, radii, 3, false, dc.clip, dc.spans, nullptr);
+    PaintFigure(dc, pen, brush);
+}
+
+// Polygon interiors by the fill mode: pixel centres inside (left and top
+// edges in, right and bottom edges out). Each edge keeps the first pixel
+// centre at or right of its crossing, ceil(x), as a quotient and remainder
+// stepped row by row, so no row divides.
+struct PolyEdge {
+    int yTop, yBot;
+    i64 q, r, dq, dr, den;
+    bool down;
+};
+
+void PolygonFill(DeviceContext& dc, const POINT* p, int n, int mode, std::vector<Span>& out) {
+    const RECT& c = dc.clip;
+    thread_local std::vector<PolyEdge> edges;
+    edges.clear();
+    int ymin = p[0].y, ymax = p[0].y;
+    for (int i = 0; i < n; ++i) {
+        ymin = std::min(ymin, static_cast<int>(p[i].y));
+        ymax = std::max(ymax, static_cast<int>(p[i].y));
+    }
+    const int y0 = std::max(ymin, static_cast<int>(c.top));
+    const int y1 = std::min(ymax, static_cast<int>(c.bottom));
+    if (y0 >= y1) return;
+    for (int i = 0; i < n; ++i) {
+        const POINT& a = p[i];
+        const POINT& b = p[(i + 1) % n];
+        if (a.y == b.y) continue;
+        const bool down = a.y < b.y;
+        const POINT& top = down ? a : b;
+        const POINT& bot = down ? b : a;
+        if (bot.y <= y0 || top.y >= y1) continue;
+        PolyEdge e;
+        e.yTop = std::max(static_cast<int>(top.y), y0);
+        e.yBot = std::min(static_cast<int>(bot.y), y1);
+        e.den = i64(bot.y) - top.y;
+        const i64 step = i64(bot.x) - top.x;
+        // ceil(num / den) = floor((num + den - 1) / den)
+        const i64 num = i64(top.x) * e.den + (i64(e.yTop) - top.y) * step + e.den - 1;
+        e.q = FloorDiv(num, e.den);
+        e.r = num - e.q * e.den;
+        e.dq = FloorDiv(step, e.den);
+        e.dr = step - e.dq * e.den;
+        e.down = down;
+        edges.push_back(e);
+    }
+    std::vector<int>& xs = dc.ints;
+    for (int y = y0; y < y1; ++y) {
+        xs.clear();
+        for (PolyEdge& e : edges) {
+            if (y < e.yTop || y >= e.yBot) continue;
+            // Crossing in the high bits, direction in the low bit.
+            xs.push_back(static_cast<int>(std::clamp<i64>(e.q, -kFar, kFar)) * 2 + (e.down ? 1 : 0));
+            e.q += e.dq;
+            e.r += e.dr;
+            if (e.r >= e.den) {
+                e.r -= e.den;
+                ++e.q;
+            }
+        }
+        if (xs.size() == 2) {
+            if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
+        } else {
+            std::sort(xs.begin(), xs.end());
+        }
+        if (mode == WINDING) {
+            int wind = 0, startX = 0;
+            for (int v : xs) {
+                const int x = v >> 1;
+                const int before = wind;
+                wind += (v & 1) ? 1 : -1;
+                if (before == 0 && wind != 0) startX = x;
+                if (before != 0 && wind == 0 && startX < x) out.push_back(Span{y, startX, x});
+            }
+        } else {
+            for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+                const int xa = xs[k] >> 1, xb = xs[k + 1] >> 1;
+                if (xa < xb) out.push_back(Span{y, xa, xb});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace plat::gdi::raster
+
+namespace plat {
+
+using namespace gdi;
+using namespace gdi::raster;
+
+int FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
+    DeviceContext* dc = ToDC(handle);
+    GdiObject* o = LookupObject(brushHandle);
+    if (!dc || !rect || !o || o->kind != ObjectKind::Brush) return 0;
+    const RECT& c = dc->clip;
+    const int x0 = std::max(rect->left + dc->origin.x, c.left), x1 = std::min(rect->right + dc->origin.x, c.right);
+    const int y0 = std::max(rect->top + dc->origin.y, c.top), y1 = std::min(rect->bottom + dc->origin.y, c.bottom);
+    if (x0 >= x1 || y0 >= y1) return 1;
+    const Paint paint = BrushPaint(*dc, *static_cast<Brush*>(o), R2_COPYPEN);
+    if (paint.nothing) return 1;
+    if (FastPathsEnabled() && paint.solid) {
+        // Solid bars: whole rows of a packed surface are one run, other bars
+        // fill each row straight, without the per-span dispatch.
+        if (x0 == 0 && x1 == dc->surface.stride) {
+            FillPixels(dc->Row(y0), static_cast<std::size_t>(y1 - y0) * static_cast<std::size_t>(x1), paint.color);
+            return 1;
+        }
+        const std::size_t n = static_cast<std::size_t>(x1 - x0);
+        for (int y = y0; y < y1; ++y) FillPixels(dc->Row(y) + x0, n, paint.color);
+        return 1;
+    }
+    for (int y = y0; y < y1; ++y) paint.Run(y, x0, x1);
+    return 1;
+}
+
+BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc) return FALSE;
+    int l = std::min(left, right) + dc->origin.x, r = std::max(left, right) + dc->origin.x;
+    int t = std::min(top, bottom) + dc->origin.y, b = std::max(top, bottom) + dc->origin.y;
+    if (l == r || t == b || dc->ClipEmpty()) return TRUE;
+    const Paint pen = PenPaint(*dc);
+    const Paint brush = BrushPaint(*dc, *dc->brush, dc->rop2);
+    const RECT& c = dc->clip;
+    const Pen& p = *dc->pen;
+    if (!HasPen(*dc)) {
+        // Without an outline the figure is one pixel smaller.
+        for (int y = std::max(t, int(c.top)); y < std::min(b - 1, int(c.bottom)); ++y) {
+            Intervals iv;
+            iv.Add(l, r - 1);
+            RunRow(brush, c, y, iv);
+        }
+        return TRUE;
+    }
+    if (FastPathsEnabled() && ThinPen(p) && p.dashes.empty()) {
+        // Solid width-1 outline on the box boundary, fill strictly inside.
+        for (int y = std::max(t, int(c.top)); y < std::min(b, int(c.bottom)); ++y) {
+            Intervals edge, inner;
+            if (y == t || y == b - 1) {
+                edge.Add(l, r);
+            } else {
+                edge.Add(l, l + 1);
+                if (r - 1 > l) edge.Add(r - 1, r);
+                inner.Add(l + 1, r - 1);
+            }
+            RunRow(pen, c, y, edge);
+            RunRow(brush, c, y, inner);
+        }
+        return TRUE;
+    }
+    dc->spans2.clear();
+    for (int y = std::max(t + 1, int(c.top)); y < std::min(b - 1, int(c.bottom)); ++y) {
+        if (l + 1 < r - 1) dc->spans2.push_back(Span{y, l + 1, r - 1});
+    }
+    const POINT corners[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+    StrokedFigure(*dc, corners, 4, pen, brush);
+    return TRUE;
+}
+
+BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc) return FALSE;
+    EllipseFamily(*dc, left, top, right, bottom, nullptr, nullptr, Figure::Filled);
+    return TRUE;
+}
+
+BOOL Arc(HDC handle, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc) return FALSE;
+    const POINT s{xs, ys}, e{xe, ye};
+    EllipseFamily(*dc, left, top, right, bottom, &s, &e, Figure::Outline);
+    return TRUE;
+}
+
+BOOL Pie(HDC handle, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc) return FALSE;
+    const POINT s{xs, ys}, e{xe, ye};
+    EllipseFamily(*dc, left, top, right, bottom, &s, &e, Figure::Pie);
+    return TRUE;
+}
+
+BOOL Chord(HDC handle, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc) return FALSE;
+    // The region cut off by the chord: the ellipse ∩ the half-plane left of
+    // the chord from the start point to the end point (counterclockwise
+    // side), drawn as a polygon-free row walk.
+    const EllipseBox box(left + dc->origin.x, top + dc->origin.y, right + dc->origin.x, bottom + dc->origin.y);
+    if (box.A() == 0 || box.B() == 0 || dc->ClipEmpty()) return TRUE;
+    const Wedge probe(box, xs + dc->origin.x, ys + dc->origin.y, xe + dc->origin.x, ye + dc->origin.y);
+    const POINT ps = RayEnd(box, probe.sx, probe.sy), pe = RayEnd(box, probe.ex, probe.ey);
+    dc->spans.clear();
+    dc->spans2.clear();
+    const RECT& c = dc->clip;
+    const i64 dx = i64(pe.x) - ps.x, dy = i64(pe.y) - ps.y;
+    for (int y = std::max(box.t, int(c.top)); y < std::min(box.b, int(c.bottom)); ++y) {
+        Intervals row = box.Row(box.A(), box.B(), y);
+        if (row.Empty()) continue;
+        if (probe.kind != Wedge::Full) {
+            // Pixels on the arc's side of the chord line: ccw(ps->pe, ps->P) <= 0 on the screen.
+            Intervals keep;
+            for (int x = row.a[0]; x < row.b[0]; ++x) {
+                const i64 cr = dx * (i64(y) - ps.y) - dy * (i64(x) - ps.x);
+                if (cr <= 0) {
+                    if (keep.n > 0 && keep.b[keep.n - 1] == x) {
+                        ++keep.b[keep.n - 1];
+                    } else {
+                        keep.Add(x, x + 1);
+                    }
+                }
+            }
+            row = keep;
+        }
+        EmitRow(dc->spans2, y, row);
+    }
+    Normalize(dc->spans2);
+    // Outline: the region's boundary (width 1) or the chord and arc strokes.
+    const Paint pen = PenPaint(*dc);
+    const Paint brush = BrushPaint(*dc, *dc->brush, dc->rop2);
+    if (HasPen(*dc)) {
+        std::vector<Span>& reg = dc->spans2;
+        // Boundary pixels: a 4-neighbour outside the region.
+        auto inside = [&](int x, int y) {
+            auto it = std::lower_bound(reg.begin(), reg.end(), Span{y, x, x}, [](const Span& a, const Span& b) {
+                return a.y != b.y ? a.y < b.y : a.x1 <= b.x0;
+            });
+            return it != reg.end() && it->y == y && it->x0 <= x && x < it->x1;
+        };
+        for (const Span& s : reg) {
+            for (int x = s.x0; x < s.x1; ++x) {
+                if (x == s.x0 || x == s.x1 - 1 || !inside(x, s.y - 1) || !inside(x, s.y + 1)) {
+                    dc->spans.push_back(Span{s.y, x, x + 1});
+                }
+            }
+        }
+        if (!ThinPen(*dc->pen)) {
+            const POINT chord[2] = {ps, pe};
+            StrokeSpans(*dc->pen, chord, 2, false, c, dc->spans, nullptr);
+        }
+    }
+    PaintFigure(*dc, pen, brush);
+    return TRUE;
+}
+
+BOOL Polygon(HDC handle, const POINT* points, int count) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc || !points || count < 2) return FALSE;
+    if (dc->ClipEmpty()) return TRUE;
+    const POINT* dev = ToDevice(*dc, points, count);
+    const Paint pen = PenPaint(*dc);
+    const Paint brush = BrushPaint(*dc, *dc->brush, dc->rop2);
+    dc->spans2.clear();
+    PolygonFill(*dc, dev, count, dc->polyFillMode, dc->spans2);
+    StrokedFigure(*dc, dev, count, pen, brush);
+    return TRUE;
+}
+
+}  // namespace plat

@@ -1,0 +1,378 @@
+// Strokes: dash patterns, width-1 strokes, wide strokes with caps and joins,
+// and the convex polygon and disc samplers they are built from.
+#include "gdi/raster/stroke.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "gdi/raster/step.h"
+
+namespace plat::gdi::raster {
+
+namespace {
+
+constexpr std::uint64_t kLitTableLimit = 4096;
+constexpr double kMiterLimit = 10.0;
+
+// Appends pixels as runs: consecutive pixels of one row become one span.
+class RunWriter {
+  public:
+    explicit RunWriter(std::vector<Span>& out) : out_(out) {}
+    ~RunWriter() { Flush(); }
+    void Pixel(int x, int y) {
+        if (open_ && y == cur_.y) {
+            if (x == cur_.x1) {
+                ++cur_.x1;
+                return;
+            }
+            if (x == cur_.x0 - 1) {
+                --cur_.x0;
+                return;
+            }
+        }
+        Flush();
+        cur_ = Span{y, x, x + 1};
+        open_ = true;
+    }
+    void Flush() {
+        if (open_) out_.push_back(cur_);
+        open_ = false;
+    }
+
+  private:
+    std::vector<Span>& out_;
+    Span cur_{0, 0, 0};
+    bool open_ = false;
+};
+
+RECT Grow(const RECT& r, int by) {
+    return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+std::int64_t StepsOf(const POINT& p, const POINT& q) {
+    const std::int64_t dx = std::llabs(static_cast<std::int64_t>(q.x) - p.x);
+    const std::int64_t dy = std::llabs(static_cast<std::int64_t>(q.y) - p.y);
+    return std::max(dx, dy);
+}
+
+void ThinStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
+                std::vector<Span>* gaps) {
+    const bool cosmetic = !pen.geometric;
+    DashPattern dash;
+    dash.Init(pen, !cosmetic && pen.endCap != PS_ENDCAP_FLAT);
+    const bool solid = dash.Solid();
+    RunWriter lit(out);
+    std::vector<Span> unused;
+    RunWriter gap(gaps ? *gaps : unused);
+    const int segments = closed ? n : n - 1;
+    std::int64_t pos = 0;
+    for (int s = 0; s < segments; ++s) {
+        const POINT& p = pts[s];
+        const POINT& q = pts[(s + 1) % n];
+        const std::int64_t steps = StepsOf(p, q);
+        // Cosmetic pens and flat caps leave out each segment's last point; a
+        // closed figure reaches every vertex as the first point of the next.
+        const std::int64_t last = (cosmetic || pen.endCap == PS_ENDCAP_FLAT) ? steps - 1 : steps;
+        StepLine(p.x, p.y, q.x, q.y, 0, last, clip, [&](int x, int y, std::int64_t i) {
+            if (solid || dash.Lit(pos + i)) {
+                lit.Pixel(x, y);
+            } else if (gaps) {
+                gap.Pixel(x, y);
+            }
+        });
+        pos += steps;
+    }
+    // A single point (every point equal) still shows one pixel with caps.
+    if (segments <= 0 && n >= 1 && !cosmetic) {
+        if (clip.left <= pts[0].x && pts[0].x < clip.right && clip.top <= pts[0].y && pts[0].y < clip.bottom) {
+            lit.Pixel(pts[0].x, pts[0].y);
+        }
+    }
+}
+
+struct Vec {
+    double x, y;
+};
+
+// The quadrilateral of a straight piece from a to b, half-width hw, extended
+// by `ea` before a and `eb` beyond b along the piece.
+void PieceSpans(Vec a, Vec b, double hw, double ea, double eb, const RECT& clip, std::vector<Span>& out) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    if (len == 0) return;
+    const double ux = dx / len, uy = dy / len;
+    const double nx = -uy * hw, ny = ux * hw;
+    const Vec a2{a.x - ux * ea, a.y - uy * ea}, b2{b.x + ux * eb, b.y + uy * eb};
+    const double xs[4] = {a2.x + nx, b2.x + nx, b2.x - nx, a2.x - nx};
+    const double ys[4] = {a2.y + ny, b2.y + ny, b2.y - ny, a2.y - ny};
+    ConvexSpans(xs, ys, 4, clip, out);
+}
+
+void CapSpans(Vec p, Vec dir, double hw, DWORD cap, const RECT& clip, std::vector<Span>& out) {
+    if (cap == PS_ENDCAP_ROUND) {
+        DiscSpans(p.x, p.y, hw, clip, out);
+    } else if (cap == PS_ENDCAP_SQUARE) {
+        // A square of side 2 hw centred on the point, turned with the stroke.
+        const double ux = dir.x * hw, uy = dir.y * hw;
+        const double xs[4] = {p.x - ux - uy, p.x + ux - uy, p.x + ux + uy, p.x - ux + uy};
+        const double ys[4] = {p.y - uy + ux, p.y + uy + ux, p.y + uy - ux, p.y - uy - ux};
+        ConvexSpans(xs, ys, 4, clip, out);
+    }
+}
+
+void JoinSpans(Vec v, Vec d1, Vec d2, double hw, DWORD join, const RECT& clip, std::vector<Span>& out) {
+    if (join == PS_JOIN_ROUND) {
+        DiscSpans(v.x, v.y, hw, clip, out);
+        return;
+    }
+    const double cross = d1.x * d2.y - d1.y * d2.x;
+    if (std::fabs(cross) < 1e-12) return;  // straight on (or reversing): nothing sticks out
+    // The outer side is left of the turn for a right turn, and so on.
+    const double side = cross > 0 ? -1.0 : 1.0;
+    const Vec n1{-d1.y * hw * side, d1.x * hw * side};
+    const Vec n2{-d2.y * hw * side, d2.x * hw * side};
+    const Vec p1{v.x + n1.x, v.y + n1.y}, p2{v.x + n2.x, v.y + n2.y};
+    if (join == PS_JOIN_MITER) {
+        // The miter point lies hw / cos(turn / 2) from the vertex; the limit
+        // bounds that ratio.
+        const double cosTurn = d1.x * d2.x + d1.y * d2.y;
+        const double half = std::sqrt(std::max(0.0, (1.0 + cosTurn) / 2.0));
+        const double ratio = half > 1e-12 ? 1.0 / half : 1e12;
+        if (ratio <= kMiterLimit) {
+            const Vec bis{n1.x + n2.x, n1.y + n2.y};
+            const double bl = std::hypot(bis.x, bis.y);
+            if (bl > 1e-12) {
+                const double m = hw * ratio;
+                const Vec mp{v.x + bis.x / bl * m, v.y + bis.y / bl * m};
+                const double xs[4] = {v.x, p1.x, mp.x, p2.x};
+                const double ys[4] = {v.y, p1.y, mp.y, p2.y};
+                ConvexSpans(xs, ys, 4, clip, out);
+                return;
+            }
+        }
+    }
+    const double xs[3] = {v.x, p1.x, p2.x};
+    const double ys[3] = {v.y, p1.y, p2.y};
+    ConvexSpans(xs, ys, 3, clip, out);
+}
+
+void WideStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clipIn, std::vector<Span>& out) {
+    const double hw = pen.width / 2.0;
+    const RECT clip = clipIn;
+    DashPattern dash;
+    dash.Init(pen, true);
+    const bool solid = dash.Solid();
+    const DWORD cap = pen.endCap;
+
+    // Drop repeated points: they carry no direction.
+    std::vector<POINT> p;
+    p.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (p.empty() || p.back().x != pts[i].x || p.back().y != pts[i].y) p.push_back(pts[i]);
+    }
+    if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+    if (p.size() == 1) {
+        CapSpans(Vec{double(p[0].x), double(p[0].y)}, Vec{1, 0}, hw, cap, clip, out);
+        return;
+    }
+    const int m = static_cast<int>(p.size());
+    if (m < 2) return;
+    const int segments = closed ? m : m - 1;
+    auto dirOf = [&](int s) {
+        const POINT& a = p[static_cast<std::size_t>(s)];
+        const POINT& b = p[static_cast<std::size_t>((s + 1) % m)];
+        const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+        return Vec{dx / l, dy / l};
+    };
+
+    std::int64_t pos = 0;
+    for (int s = 0; s < segments; ++s) {
+        const POINT& a = p[static_cast<std::size_t>(s)];
+        const POINT& b = p[static_cast<std::size_t>((s + 1) % m)];
+        const std::int64_t steps = StepsOf(a, b);
+        const Vec va{double(a.x), double(a.y)}, vb{double(b.x), double(b.y)};
+        const Vec d = dirOf(s);
+        auto at = [&](std::int64_t i) {
+            const double f = double(i) / double(steps);
+            return Vec{va.x + (vb.x - va.x) * f, va.y + (vb.y - va.y) * f};
+        };
+        const bool firstOpen = !closed && s == 0;
+        const bool lastOpen = !closed && s == segments - 1;
+        if (solid) {
+            PieceSpans(va, vb, hw, 0, 0, clip, out);
+            if (firstOpen) CapSpans(va, d, hw, cap, clip, out);
+            if (lastOpen) CapSpans(vb, d, hw, cap, clip, out);
+        } else {
+            // Dash pieces of this segment: runs of lit positions.
+            std::int64_t i = 0;
+            while (i <= steps) {
+                if (!dash.Lit(pos + i)) {
+                    ++i;
+                    continue;
+                }
+                std::int64_t j = i;
+                while (j + 1 <= steps && dash.Lit(pos + j + 1)) ++j;
+                // Runs that end at a vertex continue into the next segment
+                // through the join; elsewhere they end with a cap.
+                const bool joinedStart = i == 0 && !firstOpen;
+                const bool joinedEnd = j == steps && !lastOpen;
+                // A run of lit steps [i, j] came from a dash whose ideal ends
+                // lie half a step inside: with caps the ends are back out.
+                const Vec A = at(i), B = at(j);
+                if (i == j) {
+                    if (!joinedStart && !joinedEnd) CapSpans(A, d, hw, cap, clip, out);
+                } else {
+                    PieceSpans(A, B, hw, 0, 0, clip, out);
+                    if (!joinedStart) CapSpans(A, d, hw, cap, clip, out);
+                    if (!joinedEnd) CapSpans(B, d, hw, cap, clip, out);
+                }
+                i = j + 1;
+            }
+        }
+        pos += steps;
+    }
+    // Joins at the vertices the stroke passes through while lit.
+    std::int64_t vpos = 0;
+    for (int v = 0; v < m; ++v) {
+        if (v > 0) vpos += StepsOf(p[static_cast<std::size_t>(v - 1)], p[static_cast<std::size_t>(v)]);
+        const bool interior = closed || (v > 0 && v < m - 1);
+        if (!interior) continue;
+        if (!solid && !dash.Lit(vpos)) continue;
+        const int prev = (v - 1 + m) % m;
+        JoinSpans(Vec{double(p[static_cast<std::size_t>(v)].x), double(p[static_cast<std::size_t>(v)].y)}, dirOf(prev),
+                  dirOf(v), hw, pen.join, clip, out);
+    }
+}
+
+}  // namespace
+
+void DashPattern::Init(const Pen& pen, bool closedCaps) {
+    closedCaps_ = closedCaps;
+    solid_ = pen.dashes.empty();
+    lit_.clear();
+    starts_.clear();
+    lengths_.clear();
+    if (solid_) return;
+    std::uint64_t at = 0;
+    bool allLit = true;
+    for (std::size_t k = 0; k < pen.dashes.size(); ++k) {
+        if (k % 2 == 0) {
+            starts_.push_back(at);
+            lengths_.push_back(pen.dashes[k]);
+        } else if (pen.dashes[k] > (closedCaps ? 1u : 0u)) {
+            allLit = false;
+        }
+        at += pen.dashes[k];
+    }
+    period_ = at;
+    if (period_ == 0 || allLit) {
+        solid_ = true;
+        return;
+    }
+    if (period_ <= kLitTableLimit) {
+        lit_.assign(period_, 0);
+        for (std::size_t k = 0; k < starts_.size(); ++k) {
+            const std::uint64_t end = lengths_[k] + (closedCaps ? 1 : 0);
+            for (std::uint64_t j = 0; j < end; ++j) lit_[(starts_[k] + j) % period_] = 1;
+        }
+    }
+}
+
+bool DashPattern::Lit(std::int64_t position) const {
+    if (solid_) return true;
+    const std::uint64_t s = static_cast<std::uint64_t>(position) % period_;
+    if (!lit_.empty()) return lit_[s] != 0;
+    for (std::size_t k = 0; k < starts_.size(); ++k) {
+        const std::uint64_t end = starts_[k] + lengths_[k] + (closedCaps_ ? 1 : 0);
+        if (s >= starts_[k] && s < end) return true;
+        // A dash reaching the end of the period lights step 0 of the next.
+        if (end > period_ && s < end - period_) return true;
+    }
+    return false;
+}
+
+void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, std::vector<Span>& out) {
+    double ymin = ys[0], ymax = ys[0];
+    for (int i = 1; i < n; ++i) {
+        ymin = std::min(ymin, ys[i]);
+        ymax = std::max(ymax, ys[i]);
+    }
+    const int y0 = std::max(static_cast<int>(std::ceil(ymin)), static_cast<int>(clip.top));
+    const int y1 = std::min(static_cast<int>(std::ceil(ymax)), static_cast<int>(clip.bottom));
+    if (y0 >= y1) return;
+    // Edge slopes once; each row then costs a multiply per edge.
+    double lo[8], hi[8], x0s[8], y0s[8], slope[8];
+    int m = 0;
+    double flatL = 1e300, flatR = -1e300;
+    int flatY = INT32_MIN;
+    for (int i = 0; i < n && m < 8; ++i) {
+        const int j = (i + 1) % n;
+        if (ys[i] == ys[j]) {
+            if (ys[i] == std::floor(ys[i])) {
+                flatY = static_cast<int>(ys[i]);
+                flatL = std::min({flatL, xs[i], xs[j]});
+                flatR = std::max({flatR, xs[i], xs[j]});
+            }
+            continue;
+        }
+        lo[m] = std::min(ys[i], ys[j]);
+        hi[m] = std::max(ys[i], ys[j]);
+        x0s[m] = xs[i];
+        y0s[m] = ys[i];
+        slope[m] = (xs[j] - xs[i]) / (ys[j] - ys[i]);
+        ++m;
+    }
+    for (int y = y0; y < y1; ++y) {
+        double xl = 1e300, xr = -1e300;
+        if (y == flatY) {
+            xl = flatL;
+            xr = flatR;
+        }
+        for (int k = 0; k < m; ++k) {
+            if (y < lo[k] || y > hi[k]) continue;
+            const double x = x0s[k] + (y - y0s[k]) * slope[k];
+            xl = std::min(xl, x);
+            xr = std::max(xr, x);
+        }
+        if (xl > xr) continue;
+        const int a = std::max(static_cast<int>(std::ceil(xl)), static_cast<int>(clip.left));
+        const int b = std::min(static_cast<int>(std::ceil(xr)), static_cast<int>(clip.right));
+        if (a < b) out.push_back(Span{y, a, b});
+    }
+}
+
+bool SimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, std::vector<Span>& out) {
+    if (!pen.dashes.empty() || pen.endCap == PS_ENDCAP_ROUND || (a.x == b.x && a.y == b.y)) return false;
+    const double hw = pen.width / 2.0;
+    const double ext = pen.endCap == PS_ENDCAP_SQUARE ? hw : 0.0;
+    PieceSpans(Vec{double(a.x), double(a.y)}, Vec{double(b.x), double(b.y)}, hw, ext, ext, clip, out);
+    return true;
+}
+
+void DiscSpans(double cx, double cy, double r, const RECT& clip, std::vector<Span>& out) {
+    const int y0 = std::max(static_cast<int>(std::ceil(cy - r)), static_cast<int>(clip.top));
+    const int y1 = std::min(static_cast<int>(std::ceil(cy + r)), static_cast<int>(clip.bottom));
+    for (int y = y0; y < y1; ++y) {
+        const double dy = y - cy;
+        const double h2 = r * r - dy * dy;
+        if (h2 < 0) continue;
+        const double h = std::sqrt(h2);
+        const int a = std::max(static_cast<int>(std::ceil(cx - h)), static_cast<int>(clip.left));
+        const int b = std::min(static_cast<int>(std::ceil(cx + h)), static_cast<int>(clip.right));
+        if (a < b) out.push_back(Span{y, a, b});
+    }
+}
+
+void StrokeSpans(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
+                 std::vector<Span>* gaps) {
+    if (pen.style == PS_NULL || n < 1 || clip.left >= clip.right || clip.top >= clip.bottom) return;
+    if (ThinPen(pen)) {
+        ThinStroke(pen, pts, n, closed, clip, out, gaps);
+    } else {
+        WideStroke(pen, pts, n, closed, Grow(clip, 0), out);
+    }
+}
+
+}  // namespace plat::gdi::raster

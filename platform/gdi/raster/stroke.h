@@ -1,0 +1,58 @@
+// Strokes: the pixels a pen lights along a polyline.
+//
+// Width-1 pens step along each segment one pixel per step of the major axis
+// (the pixel nearest the ideal line; ties go to the top or the left pixel).
+// Dash tables count in those steps, continue across the vertices of one call
+// and restart at its first point. With square or round caps a dash of n
+// steps lights n + 1 pixels and a gap of n leaves n - 1 unlit; flat caps and
+// cosmetic pens light n and leave n. Cosmetic pens leave out the last point
+// of each segment. Wider pens are polygons (dash pieces with their caps, and
+// joins at the vertices) sampled at pixel centres.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gdi/dc.h"
+
+namespace plat::gdi::raster {
+
+// Which positions along a stroke are lit by a pen's dash table.
+class DashPattern {
+  public:
+    // `closedCaps`: dashes include their end step (square and round caps).
+    void Init(const Pen& pen, bool closedCaps);
+    bool Solid() const { return solid_; }
+    bool Lit(std::int64_t position) const;
+
+  private:
+    bool solid_ = true;
+    bool closedCaps_ = true;
+    std::uint64_t period_ = 0;
+    std::vector<std::uint8_t> lit_;       // when the period is short
+    std::vector<std::uint64_t> starts_;   // dash start positions within a period
+    std::vector<std::uint64_t> lengths_;  // and their lengths
+};
+
+// Collects the pixels of a stroke through device points pts[0 .. n) (closed:
+// back to the first point) as spans in `out` (not normalised). Pixels in the
+// gaps of a cosmetic styled pen drawn in opaque mode go to `gaps` when given.
+// Only pixels within `clip` (grown by the pen's reach) are produced.
+void StrokeSpans(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
+                 std::vector<Span>* gaps);
+
+// Whether the pen is drawn as a width-1 stroke.
+inline bool ThinPen(const Pen& pen) {
+    return !pen.geometric || pen.width <= 1;
+}
+
+// Raster helpers shared with the filled shapes (double coordinates, pixel
+// centres at integers, sampled half-open: left and top edges inside).
+void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, std::vector<Span>& out);
+// One solid wide segment without round caps: a single convex quadrilateral,
+// one span per row in row order (already normalised). False when the pen
+// needs the general stroke.
+bool SimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, std::vector<Span>& out);
+void DiscSpans(double cx, double cy, double r, const RECT& clip, std::vector<Span>& out);
+
+}  // namespace plat::gdi::raster

@@ -1,0 +1,234 @@
+// Painting: update areas, WM_PAINT, BeginPaint/EndPaint and window device
+// contexts on the window's screen surface.
+//
+// A window's update area is kept as its bounding rectangle. Invalidating from
+// any thread widens it and, when it was empty, enters the window in its
+// queue's paint list, which retrieval turns into one WM_PAINT once nothing else
+// is queued. Device contexts handed out here draw straight on the screen
+// surface; what they drew is presented when the paint or the DC ends.
+#include <mutex>
+#include <unordered_map>
+
+#include "display/display.h"
+#include "gdi/surface.h"
+#include "kernel/kernel_internal.h"
+#include "windowing/windowing_internal.h"
+
+namespace plat::win {
+namespace {
+
+struct DcRecord {
+    HWND hwnd;                       // null for the screen stand-in of GetDC(NULL)
+    std::shared_ptr<Screen> screen;  // keeps the pixels alive while the DC exists
+    std::shared_ptr<Window> window;
+    bool paint;
+};
+
+struct DcTable {
+    std::mutex lock;
+    std::unordered_map<HDC, DcRecord> dcs;
+};
+
+DcTable& Dcs() {
+    static DcTable* table = new DcTable;
+    return *table;
+}
+
+HDC MakeDc(DcRecord record) {
+    Screen& s = *record.screen;
+    // A client area without pixels still gets a DC: it draws on a 1 x 1 backing
+    // pixel that nothing shows, clipped away.
+    const bool empty = s.width <= 0 || s.height <= 0;
+    const int w = std::max(s.width, 1);
+    HDC dc = gdi::CreateSurfaceDC(gdi::PixelSurface{s.pixels.data(), w, std::max(s.height, 1), w});
+    if (!dc) return nullptr;
+    if (empty) {
+        RECT none{0, 0, 0, 0};
+        gdi::SetSurfaceDCPaintClip(dc, &none);
+    }
+    std::lock_guard<std::mutex> guard(Dcs().lock);
+    Dcs().dcs.emplace(dc, std::move(record));
+    return dc;
+}
+
+bool TakeDc(HDC dc, DcRecord& out) {
+    std::lock_guard<std::mutex> guard(Dcs().lock);
+    auto it = Dcs().dcs.find(dc);
+    if (it == Dcs().dcs.end()) return false;
+    out = std::move(it->second);
+    Dcs().dcs.erase(it);
+    return true;
+}
+
+void Present(const std::shared_ptr<Window>& window, const RECT& rect) {
+    if (RectEmpty(rect) || window->destroyed.load()) return;
+    display::Current().Present(window->hwnd, window->screen->pixels.data(), window->screen->width, rect);
+}
+
+RECT ClientRect(const Window& w) {
+    return RECT{0, 0, w.clientWidth, w.clientHeight};
+}
+
+}  // namespace
+
+void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool erase) {
+    if (RectEmpty(rect)) return;
+    Queue& queue = *window->queue;
+    std::lock_guard<std::mutex> guard(queue.lock);
+    if (window->destroyed.load()) return;
+    window->update = window->updatePending ? Union(window->update, rect) : rect;
+    window->erase = window->erase || erase;
+    if (!window->updatePending) {
+        window->updatePending = true;
+        queue.paintList.push_back(window);
+        queue.wake.notify_all();
+    }
+}
+
+}  // namespace plat::win
+
+namespace plat {
+
+using namespace win;
+using kernel::Fail;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (!hwnd) {
+        std::vector<std::shared_ptr<Window>> all;
+        {
+            std::lock_guard<std::mutex> guard(Reg().lock);
+            for (auto& [key, window] : Reg().windows) all.push_back(window);
+        }
+        for (auto& window : all) AddUpdate(window, ClientRect(*window), erase != FALSE);
+        return TRUE;
+    }
+    auto window = Find(hwnd);
+    if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    RECT area = rect ? Intersect(*rect, ClientRect(*window)) : ClientRect(*window);
+    AddUpdate(window, area, erase != FALSE);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    auto window = Find(hwnd);
+    if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    Queue& queue = *window->queue;
+    std::lock_guard<std::mutex> guard(queue.lock);
+    if (!window->updatePending) return TRUE;
+    const RECT& u = window->update;
+    if (rect) {
+        RECT r = *rect;
+        const bool coversX = r.left <= u.left && r.right >= u.right;
+        const bool coversY = r.top <= u.top && r.bottom >= u.bottom;
+        if (!(coversX && coversY)) {
+            // The bounding rectangle can only shrink where a whole band is validated.
+            RECT shrunk = u;
+            if (coversX && r.top <= u.top && r.bottom > u.top) shrunk.top = r.bottom;
+            if (coversX && r.bottom >= u.bottom && r.top < u.bottom) shrunk.bottom = r.top;
+            if (coversY && r.left <= u.left && r.right > u.left) shrunk.left = r.right;
+            if (coversY && r.right >= u.right && r.left < u.right) shrunk.right = r.left;
+            if (!RectEmpty(shrunk)) {
+                window->update = shrunk;
+                return TRUE;
+            }
+        }
+    }
+    window->updatePending = false;
+    window->erase = false;
+    auto& list = queue.paintList;
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    queue.idle.notify_all();
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+    auto window = Find(hwnd);
+    if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    std::lock_guard<std::mutex> guard(window->queue->lock);
+    if (rect) *rect = window->updatePending ? window->update : RECT{0, 0, 0, 0};
+    return window->updatePending ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    auto window = Find(hwnd);
+    if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    bool pending;
+    {
+        std::lock_guard<std::mutex> guard(window->queue->lock);
+        pending = window->updatePending;
+    }
+    if (pending && window->visible.load()) SendMessageA(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    auto window = Find(hwnd);
+    if (!window) return Fail<HDC>(ERROR_INVALID_WINDOW_HANDLE, nullptr);
+    if (!ps) return Fail<HDC>(ERROR_INVALID_PARAMETER, nullptr);
+    RECT area{0, 0, 0, 0};
+    bool erase = false;
+    {
+        Queue& queue = *window->queue;
+        std::lock_guard<std::mutex> guard(queue.lock);
+        if (window->updatePending) {
+            area = window->update;
+            erase = window->erase;
+            window->updatePending = false;
+            window->erase = false;
+            auto& list = queue.paintList;
+            list.erase(std::remove(list.begin(), list.end(), window), list.end());
+        }
+    }
+    HDC dc = MakeDc(DcRecord{hwnd, window->screen, window, true});
+    if (!dc) return Fail<HDC>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    gdi::SetSurfaceDCPaintClip(dc, &area);
+    *ps = PAINTSTRUCT{};
+    ps->hdc = dc;
+    ps->fErase = erase ? TRUE : FALSE;  // the class background is not painted for the application
+    ps->rcPaint = area;
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (!ps) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    DcRecord record;
+    if (!TakeDc(ps->hdc, record) || !record.paint || record.hwnd != hwnd) {
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    }
+    gdi::DeleteSurfaceDC(ps->hdc);
+    Present(record.window, ps->rcPaint);
+    // Waking Sync callers: the paint they may wait for is done.
+    std::lock_guard<std::mutex> guard(record.window->queue->lock);
+    record.window->queue->idle.notify_all();
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+    if (!hwnd) {
+        auto stand = std::make_shared<Screen>();
+        stand->pixels.assign(1, 0u);
+        stand->width = stand->height = 1;
+        return MakeDc(DcRecord{nullptr, stand, nullptr, false});
+    }
+    auto window = Find(hwnd);
+    if (!window) return Fail<HDC>(ERROR_INVALID_WINDOW_HANDLE, nullptr);
+    HDC dc = MakeDc(DcRecord{hwnd, window->screen, window, false});
+    if (!dc) return Fail<HDC>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    return dc;
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+    DcRecord record;
+    {
+        std::lock_guard<std::mutex> guard(Dcs().lock);
+        auto it = Dcs().dcs.find(dc);
+        if (it == Dcs().dcs.end() || it->second.paint || it->second.hwnd != hwnd) return 0;
+        record = std::move(it->second);
+        Dcs().dcs.erase(it);
+    }
+    gdi::DeleteSurfaceDC(dc);
+    if (record.window) Present(record.window, ClientRect(*record.window));
+    return 1;
+}
+
+}  // namespace plat

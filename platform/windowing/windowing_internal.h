@@ -1,0 +1,166 @@
+// Windowing internals: the window and queue records and the registry that owns
+// them, shared by the windowing modules.
+//
+// Locks and what they guard (never hold two at once, never hold one while a
+// window procedure runs):
+//   Registry::lock  the class and window tables, every window attribute
+//                   (procedure, styles, title, rectangles, user data, menu)
+//   Queue::lock     the queue's messages, sent-message lists, quit flag, and
+//                   the update area and paint state of the queue's windows
+// A window's `destroyed` flag is set under its queue's lock, so a paint request
+// either lands before the removal (and is dropped with it) or sees the flag.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "plat/testing.h"
+#include "plat/windowing.h"
+
+namespace plat::win {
+
+struct WindowClass {
+    std::string name;
+    ATOM atom;
+    UINT style;
+    WNDPROC proc;
+    HBRUSH background;
+    HCURSOR cursor;
+    int windows = 0;  // live windows of the class
+};
+
+// A window's screen: what the display shows of its client area.
+struct Screen {
+    std::vector<std::uint32_t> pixels;
+    int width;
+    int height;
+};
+
+struct Queue;
+
+struct Window {
+    HWND hwnd;
+    DWORD thread;
+    std::uint64_t order;  // creation order
+    std::shared_ptr<Queue> queue;
+    std::shared_ptr<WindowClass> cls;
+    std::shared_ptr<Screen> screen;
+    int clientWidth;
+    int clientHeight;
+    POINT clientOffset;  // client area's top-left inside the outer rectangle
+
+    // Guarded by Registry::lock.
+    WNDPROC proc;
+    DWORD style;
+    DWORD exStyle;
+    std::string title;
+    RECT outer;
+    LONG_PTR userData = 0;
+    bool destroying = false;
+    std::vector<testing::MenuEntry> systemMenu;
+
+    std::atomic<bool> visible{false};
+    std::atomic<bool> destroyed{false};  // written under queue->lock
+
+    // Guarded by queue->lock.
+    bool updatePending = false;
+    RECT update{};
+    bool erase = false;
+};
+
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::shared_ptr<Queue> sender;
+    // Guarded by sender->lock.
+    LRESULT result = 0;
+    bool done = false;
+};
+
+// One per thread that uses windows or messages.
+struct Queue {
+    explicit Queue(DWORD thread) : thread(thread) {}
+    const DWORD thread;
+    std::mutex lock;
+    std::condition_variable wake;  // the owner waits here for work or replies
+    std::condition_variable idle;  // Sync waits here
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<std::shared_ptr<Window>> paintList;  // windows with an update area, oldest first
+    bool quit = false;
+    int quitCode = 0;
+    bool dead = false;     // the thread ended
+    bool waiting = false;  // the owner is blocked in GetMessageA with nothing to deliver
+    std::uint64_t emptyRetrievals = 0;
+    // Touched only by the owner thread.
+    BYTE keyState[256] = {};
+};
+
+constexpr std::size_t kMaxPosted = 10000;
+
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
+    std::vector<std::shared_ptr<WindowClass>> classes;
+    std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> menus;  // system menu handle -> window
+    // Window and menu handles are 1 modulo 4: never equal to a kernel handle, a
+    // memory block handle or the address of any object.
+    std::uintptr_t nextHandle = 0x20001;
+    std::uint64_t nextOrder = 1;
+    ATOM nextAtom = 0xC000;
+};
+
+Registry& Reg();
+
+// The live window behind `hwnd`, or null.
+std::shared_ptr<Window> Find(HWND hwnd);
+// The calling thread's queue, made on first use.
+std::shared_ptr<Queue> CurrentQueue();
+// The queue of thread `id` if it has one.
+std::shared_ptr<Queue> QueueOf(DWORD id);
+// Calls the window's procedure on the calling thread (0 for a gone window).
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Removes a window without calling its procedure: tables, queue, display.
+void RemoveWindow(const std::shared_ptr<Window>& window);
+// Blocks the calling thread (owner of `queue`) until `done()` holds, running
+// the messages other threads send to its windows meanwhile. `done` is checked
+// with queue.lock held; whoever makes it true does so under that lock and
+// notifies queue.wake.
+void WaitServingSent(Queue& queue, const std::function<bool()>& done);
+// Adds a client rectangle to the window's update area (already clipped).
+void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool erase);
+// Queues an input message (key, character, mouse) for the window's thread as
+// it is, keeping its time and cursor position. False for a gone window.
+bool PostInput(const MSG& m);
+// The character set typed text is given in (iconv name); null: the program's
+// locale's, as the environment sets it.
+void SetInputCharset(const char* codeset);
+
+inline bool RectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+inline RECT Intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (RectEmpty(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+inline RECT Union(const RECT& a, const RECT& b) {
+    if (RectEmpty(a)) return b;
+    if (RectEmpty(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace plat::win

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# One-step set-up, build and run on a fresh Debian machine (as root, or with sudo).
+#
+#   ./run.sh demo   install what is missing, build, run the demo program
+#                   (a real window with a screen, headless without one)
+#   ./run.sh test   install what is missing, build and run every test:
+#                   plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
+#                   the threading tests under ThreadSanitizer, and the
+#                   end-to-end tests on the real display under Xvfb
+#   ./run.sh bench  build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev
+  xvfb xauth xdotool x11-utils)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+configure_build() {  # dir, extra cmake args...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+case "${1:-}" in
+  demo)
+    install_missing "${BUILD_PACKAGES[@]}"
+    configure_build build -DTULO_BUILD_TESTS=OFF -DTULO_BUILD_BENCH=OFF
+    exec ./build/demo/tulo_demo
+    ;;
+  test)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    echo "== plain build"
+    configure_build build
+    ctest --test-dir build -L unit -j "$JOBS" --output-on-failure
+    echo "== end to end, real display under Xvfb"
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=ignore
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+    configure_build build-asan -DTULO_SANITIZE=address,undefined -DTULO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    ctest --test-dir build-asan -L unit -j "$JOBS" --output-on-failure
+    echo "== ThreadSanitizer (threading tests)"
+    configure_build build-tsan -DTULO_SANITIZE=thread -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF
+    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure
+    ;;
+  bench)
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    configure_build build -DCMAKE_BUILD_TYPE=Release
+    for b in build/bench/*_bench; do "$b"; done
+    ;;
+  *)
+    echo "usage: $0 demo|test|bench" >&2
+    exit 2
+    ;;
+esac

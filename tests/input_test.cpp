@@ -1,0 +1,456 @@
+// Keyboard and mouse input, fed as the display would deliver it: the messages
+// the windowing layer makes of keys, text and the mouse (virtual keys, lParam
+// bits, Num Lock, system keys, the character set, MK_ flags, double clicks),
+// and what a graphics window makes of them (getch and kbhit, the click queues,
+// the mouse position and handlers).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "keyboard_internal.h"
+#include "plat/testing.h"
+#include "plat/windowing.h"
+#include "window_helpers.h"
+
+using namespace plat;
+namespace pt = plat::testing;
+
+namespace {
+
+// ---- the messages windowing makes of the user's input ----------------------------------
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Windows of two classes, with and without double clicks, owned by the test's
+// thread; Take() collects the input messages queued for them, translated as a
+// message loop would.
+class InputMessages : public ::testing::Test {
+  protected:
+    static const char* Class(bool doubleClicks) {
+        static const bool registered = [] {
+            for (int i = 0; i < 2; ++i) {
+                WNDCLASSEXA wc{};
+                wc.cbSize = sizeof wc;
+                wc.style = i ? CS_DBLCLKS : 0;
+                wc.lpfnWndProc = PlainProc;
+                wc.lpszClassName = i ? "InputTestDoubleClicks" : "InputTestPlain";
+                RegisterClassExA(&wc);
+            }
+            return true;
+        }();
+        (void)registered;
+        return doubleClicks ? "InputTestDoubleClicks" : "InputTestPlain";
+    }
+    HWND Make(bool doubleClicks) {
+        HWND hwnd = CreateWindowExA(0, Class(doubleClicks), "input", WS_POPUP, 100, 50, 200, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+        EXPECT_NE(hwnd, nullptr);
+        made_.push_back(hwnd);
+        return hwnd;
+    }
+    void TearDown() override {
+        for (HWND h : made_) DestroyWindow(h);
+        Take();
+    }
+    std::vector<MSG> Take() {
+        std::vector<MSG> out;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_MOUSELAST, PM_REMOVE)) {
+            out.push_back(msg);
+            TranslateMessage(&msg);
+        }
+        return out;
+    }
+    std::vector<HWND> made_;
+};
+
+constexpr LPARAM kExtended = LPARAM{1} << 24;
+constexpr LPARAM kAltDown = LPARAM{1} << 29;
+constexpr LPARAM kWasDown = LPARAM{1} << 30;
+constexpr LPARAM kGoingUp = LPARAM{1} << 31;
+
+TEST_F(InputMessages, KeysBecomeKeyMessagesWithTheirBits) {
+    HWND h = Make(false);
+    struct Case {
+        const char* name;
+        UINT modifier;  // held around the key, 0 for none
+        UINT key;
+        bool numLock;
+        UINT message;
+        WPARAM vk;
+        BYTE scan;
+        LPARAM flags;  // extended and Alt bits of the key-down
+    };
+    const Case cases[] = {
+        {"Up of the cursor block", 0, VK_UP, false, WM_KEYDOWN, VK_UP, 0x48, kExtended},
+        {"keypad 8 without Num Lock", 0, VK_NUMPAD0 + 8, false, WM_KEYDOWN, VK_UP, 0x48, 0},
+        {"keypad 8 with Num Lock", 0, VK_NUMPAD0 + 8, true, WM_KEYDOWN, VK_NUMPAD0 + 8, 0x48, 0},
+        {"keypad 5 without Num Lock", 0, VK_NUMPAD0 + 5, false, WM_KEYDOWN, VK_CLEAR, 0x4C, 0},
+        {"keypad point without Num Lock", 0, VK_DECIMAL, false, WM_KEYDOWN, VK_DELETE, 0x53, 0},
+        {"letter", 0, 'A', false, WM_KEYDOWN, 'A', 0x1E, 0},
+        {"F1", 0, VK_F1, false, WM_KEYDOWN, VK_F1, 0x3B, 0},
+        {"F10 alone", 0, VK_F10, false, WM_SYSKEYDOWN, VK_F10, 0x44, 0},
+        {"Alt with a letter", VK_LMENU, 'X', false, WM_SYSKEYDOWN, 'X', 0x2D, kAltDown},
+        {"AltGr (Control with Alt)", VK_LCONTROL, VK_RMENU, false, WM_KEYDOWN, VK_MENU, 0x38, kExtended},
+        {"right Control", 0, VK_RCONTROL, false, WM_KEYDOWN, VK_CONTROL, 0x1D, kExtended},
+        {"left Shift", 0, VK_LSHIFT, false, WM_KEYDOWN, VK_SHIFT, 0x2A, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.modifier) pt::FeedKeyDown(h, c.modifier);
+        pt::FeedKeyDown(h, c.key, nullptr, c.numLock);
+        pt::FeedKeyDown(h, c.key, nullptr, c.numLock);  // held: auto-repeat
+        // Num Lock changing while the key is held does not change what goes up.
+        pt::FeedKeyUp(h, c.key, !c.numLock);
+        if (c.modifier) pt::FeedKeyUp(h, c.modifier);
+        std::vector<MSG> got = Take();
+        if (c.modifier) got = std::vector<MSG>(got.begin() + 1, got.end() - 1);
+        ASSERT_EQ(got.size(), 3u);
+        const UINT up = c.message == WM_KEYDOWN ? WM_KEYUP : WM_SYSKEYUP;
+        const LPARAM bits = 1 | (LPARAM{c.scan} << 16) | c.flags;
+        const UINT messages[] = {c.message, c.message, up};
+        const LPARAM lParams[] = {bits, bits | kWasDown, bits | kWasDown | kGoingUp};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(got[i].message, messages[i]) << "message " << i;
+            EXPECT_EQ(got[i].wParam, c.vk) << "message " << i;
+            EXPECT_EQ(got[i].lParam, lParams[i]) << "message " << i;
+            EXPECT_EQ(got[i].hwnd, h);
+        }
+    }
+}
+
+TEST_F(InputMessages, TypedTextArrivesAsOneCharacterPerByteOfTheCharacterSet) {
+    HWND h = Make(false);
+    struct Case {
+        const char* charset;
+        const char* text;
+        std::vector<WPARAM> expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", "a\xC3\xA9", {'a', 0xC3, 0xA9}},         // "aé"
+        {"ISO-8859-1", "a\xC3\xA9", {'a', 0xE9}},          // é is 233 there
+        {"ISO-8859-1", "\xE2\x82\xAC!", {'?', '!'}},       // no euro sign in it
+        {"CP1252", "\xE2\x82\xAC\xC3\xBC", {0x80, 0xFC}},  // "€ü"
+        {"ISO-8859-1",
+         "\xFF"
+         "b",
+         {'?', 'b'}},  // a stray byte is no character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + " " + c.text);
+        pt::SetInputCharset(c.charset);
+        pt::FeedText(h, c.text);
+        std::vector<WPARAM> chars;
+        for (const MSG& m : Take()) {
+            EXPECT_EQ(m.message, WM_CHAR);
+            chars.push_back(m.wParam);
+        }
+        EXPECT_EQ(chars, c.expected);
+    }
+    pt::SetInputCharset(nullptr);
+}
+
+TEST_F(InputMessages, KeysWithoutTextMakeTheirCharactersOnce) {
+    HWND h = Make(false);
+    using Chars = std::vector<std::pair<UINT, WPARAM>>;
+    struct Case {
+        const char* name;
+        std::vector<UINT> held;  // modifiers held around the key
+        UINT key;
+        const char* text;  // what the display types with the key
+        Chars chars;
+    };
+    const Case cases[] = {
+        {"Enter", {}, VK_RETURN, nullptr, {{WM_CHAR, 13}}},
+        {"Backspace", {}, VK_BACK, nullptr, {{WM_CHAR, 8}}},
+        {"Escape", {}, VK_ESCAPE, nullptr, {{WM_CHAR, 27}}},
+        {"Control+C", {VK_LCONTROL}, 'C', nullptr, {{WM_CHAR, 3}}},
+        {"letter with its text", {}, 'A', "a", {{WM_CHAR, 'a'}}},
+        {"keypad 8 with its text", {}, VK_NUMPAD0 + 8, "8", {{WM_CHAR, '8'}}},
+        {"AltGr+Q typing @", {VK_LCONTROL, VK_RMENU}, 'Q', "@", {{WM_CHAR, '@'}}},
+        {"Alt+X", {VK_LMENU}, 'X', "x", {{WM_SYSCHAR, 'x'}}},
+        {"Up", {}, VK_UP, nullptr, {}},
+        {"F1", {}, VK_F1, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (UINT key : c.held) pt::FeedKeyDown(h, key);
+        pt::FeedKeyPress(h, c.key, c.text, true);
+        for (UINT key : c.held) pt::FeedKeyUp(h, key);
+        // Characters come from the text, queued at once, and from the
+        // translation, queued as the key-down is retrieved; Take sees both.
+        Chars chars;
+        for (const MSG& m : Take()) {
+            if (m.message == WM_CHAR || m.message == WM_SYSCHAR) chars.emplace_back(m.message, m.wParam);
+        }
+        EXPECT_EQ(chars, c.chars);
+    }
+}
+
+TEST_F(InputMessages, MouseMessagesCarrySignedClientPointsAndFlags) {
+    HWND h = Make(false);
+    pt::FeedMouse(h, WM_MOUSEMOVE, -5, -300);
+    pt::FeedKeyDown(h, VK_LSHIFT);
+    pt::FeedMouse(h, WM_RBUTTONDOWN, 30, 40, 0, 1000);
+    pt::FeedMouse(h, WM_MBUTTONDOWN, 31, 41, 0, 1000);
+    pt::FeedMouse(h, WM_MOUSEMOVE, 32000, 5, MK_CONTROL);
+    pt::FeedMouse(h, WM_RBUTTONUP, 32, 42, 0, 1010);
+    pt::FeedKeyUp(h, VK_LSHIFT);
+    pt::FeedMouse(h, WM_MBUTTONUP, 33, 43, 0, 1020);
+    pt::FeedMouse(h, WM_MOUSEWHEEL, 10, 20, MAKELPARAM(0, -2 * WHEEL_DELTA));
+    struct Expected {
+        UINT message;
+        WPARAM wParam;
+        int x, y;
+    };
+    POINT wheel{10, 20};
+    ClientToScreen(h, &wheel);
+    const Expected expected[] = {
+        {WM_MOUSEMOVE, 0, -5, -300},
+        {WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, 30, 40},
+        {WM_MBUTTONDOWN, MK_RBUTTON | MK_MBUTTON | MK_SHIFT, 31, 41},
+        {WM_MOUSEMOVE, MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL, 32000, 5},
+        {WM_RBUTTONUP, MK_MBUTTON | MK_SHIFT, 32, 42},
+        {WM_MBUTTONUP, 0, 33, 43},
+        {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-2 * WHEEL_DELTA)) << 16, wheel.x, wheel.y},
+    };
+    std::vector<MSG> got;
+    for (const MSG& m : Take()) {
+        if (m.message >= WM_MOUSEFIRST) got.push_back(m);
+    }
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].message, expected[i].message);
+        EXPECT_EQ(got[i].wParam, expected[i].wParam);
+        EXPECT_EQ(GET_X_LPARAM(got[i].lParam), expected[i].x);
+        EXPECT_EQ(GET_Y_LPARAM(got[i].lParam), expected[i].y);
+    }
+}
+
+TEST_F(InputMessages, SecondQuickPressNearbyIsADoubleClick) {
+    struct Case {
+        const char* name;
+        DWORD delay;  // ms from the first press to the second
+        int dx, dy;
+        bool doubleClass;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"same place at once", 10, 0, 0, true, true},
+        {"at the time limit", 500, 0, 0, true, true},
+        {"just too late", 501, 0, 0, true, false},
+        {"at the rectangle's corner", 100, 2, -2, true, true},
+        {"just outside sideways", 100, 3, 0, true, false},
+        {"just outside downwards", 100, 0, -3, true, false},
+        {"class without double clicks", 10, 0, 0, false, false},
+    };
+    DWORD t = 100000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make(c.doubleClass);
+        pt::FeedMouse(h, WM_LBUTTONDOWN, 50, 50, 0, t);
+        pt::FeedMouse(h, WM_LBUTTONUP, 50, 50, 0, t + 1);
+        pt::FeedMouse(h, WM_LBUTTONDOWN, 50 + c.dx, 50 + c.dy, 0, t + c.delay);
+        pt::FeedMouse(h, WM_LBUTTONUP, 50 + c.dx, 50 + c.dy, 0, t + c.delay + 1);
+        std::vector<UINT> got;
+        for (const MSG& m : Take()) got.push_back(m.message);
+        const UINT second = c.expected ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+        EXPECT_EQ(got, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, second, WM_LBUTTONUP}));
+        t += 10000;
+    }
+}
+
+TEST_F(InputMessages, ThirdQuickPressStartsANewPair) {
+    HWND h = Make(true);
+    const DWORD t = 300000;
+    // Left, left, left, left quickly; then right and left quickly: another button in between breaks the pair.
+    const std::pair<UINT, DWORD> presses[] = {{WM_LBUTTONDOWN, t},       {WM_LBUTTONDOWN, t + 50},
+                                              {WM_LBUTTONDOWN, t + 100}, {WM_LBUTTONDOWN, t + 150},
+                                              {WM_RBUTTONDOWN, t + 200}, {WM_LBUTTONDOWN, t + 250}};
+    for (auto [down, time] : presses) {
+        pt::FeedMouse(h, down, 7, 7, 0, time);
+        pt::FeedMouse(h, down + 1, 7, 7, 0, time + 1);
+    }
+    std::vector<UINT> got;
+    for (const MSG& m : Take()) {
+        if (m.message != WM_LBUTTONUP && m.message != WM_RBUTTONUP) got.push_back(m.message);
+    }
+    EXPECT_EQ(got, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK,
+                                      WM_RBUTTONDOWN, WM_LBUTTONDOWN}));
+}
+
+// ---- what a graphics window makes of it -------------------------------------------------
+
+class InputWindow : public window_test::WindowTest {
+  protected:
+    void SetUp() override {
+        id_ = initwindow(160, 120, "input", 30, 40, false, false);
+        ASSERT_GE(id_, 0);
+        hwnd_ = window_test::Handle(id_);
+        wd_ = TULO__GetWindowDataPtr(hwnd_);
+    }
+    // Everything getch has to give once the window thread has handled what was fed.
+    std::vector<int> Drain() {
+        EXPECT_TRUE(pt::Sync(hwnd_));
+        std::vector<int> keys;
+        while (kbhit()) keys.push_back(getch());
+        return keys;
+    }
+    int id_ = -1;
+    HWND hwnd_ = nullptr;
+    WindowData* wd_ = nullptr;
+};
+
+TEST_F(InputWindow, TypedLettersComeOutInOrder) {
+    pt::FeedKeyPress(hwnd_, 'A', "a");
+    pt::FeedKeyPress(hwnd_, 'B', "b");
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    EXPECT_EQ(kbhit(), 1);
+    EXPECT_EQ(getch(), 97);
+    EXPECT_EQ(getch(), 98);
+    EXPECT_EQ(kbhit(), 0);
+}
+
+TEST_F(InputWindow, KeysQueueWhatTheClassicKeyboardGave) {
+    struct Case {
+        const char* name;
+        UINT modifier;
+        UINT key;
+        const char* text;
+        bool numLock;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"Up", 0, VK_UP, nullptr, false, {0, KEY_UP}},
+        {"keypad 8 with Num Lock", 0, VK_NUMPAD0 + 8, "8", true, {56}},
+        {"keypad 8 without Num Lock", 0, VK_NUMPAD0 + 8, nullptr, false, {0, KEY_UP}},
+        {"keypad 5 without Num Lock", 0, VK_NUMPAD0 + 5, nullptr, false, {0, KEY_CENTER}},
+        {"F1", 0, VK_F1, nullptr, false, {0, KEY_F1}},
+        {"F9", 0, VK_F1 + 8, nullptr, false, {0, KEY_F9}},
+        {"Page Down", 0, VK_NEXT, nullptr, false, {0, KEY_PGDN}},
+        {"Delete", 0, VK_DELETE, nullptr, false, {0, KEY_DELETE}},
+        {"F10", 0, VK_F10, nullptr, false, {}},
+        {"F12", 0, VK_F12, nullptr, false, {}},
+        {"Shift alone", 0, VK_LSHIFT, nullptr, false, {}},
+        {"Shift+A", VK_LSHIFT, 'A', "A", false, {'A'}},
+        {"Enter", 0, VK_RETURN, nullptr, false, {13}},
+        {"Backspace", 0, VK_BACK, nullptr, false, {8}},
+        {"Tab", 0, VK_TAB, nullptr, false, {9}},
+        {"Escape", 0, VK_ESCAPE, nullptr, false, {27}},
+        {"Control+A", VK_LCONTROL, 'A', nullptr, false, {1}},
+        {"Control+Z", VK_RCONTROL, 'Z', nullptr, false, {26}},
+        {"Alt+X", VK_LMENU, 'X', "x", false, {}},
+        {"space", 0, VK_SPACE, " ", false, {' '}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.modifier) pt::FeedKeyDown(hwnd_, c.modifier);
+        pt::FeedKeyPress(hwnd_, c.key, c.text, c.numLock);
+        if (c.modifier) pt::FeedKeyUp(hwnd_, c.modifier);
+        EXPECT_EQ(Drain(), c.expected);
+    }
+}
+
+TEST_F(InputWindow, CharactersAbove127ComeBackNegative) {
+    pt::SetInputCharset("ISO-8859-1");
+    pt::FeedText(hwnd_, "\xC3\xA9");  // é, 233
+    EXPECT_EQ(Drain(), (std::vector<int>{-23}));
+    pt::SetInputCharset("UTF-8");
+    pt::FeedText(hwnd_, "\xC3\xA9\xC3\xBF");  // é ÿ as UTF-8 bytes
+    EXPECT_EQ(Drain(), (std::vector<int>{-61, -87, -61, -65}));
+    pt::SetInputCharset(nullptr);
+    // The library's handler takes the low 8 bits of any character message.
+    PostMessageA(hwnd_, WM_CHAR, 0x1FF, 1);
+    EXPECT_EQ(Drain(), (std::vector<int>{-1}));
+}
+
+TEST_F(InputWindow, SpecialKeyWakesAWaitingGetch) {
+    auto later = std::async(std::launch::async, [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pt::FeedKeyPress(hwnd_, VK_F1);
+    });
+    EXPECT_EQ(getch(), 0);
+    // Both halves were queued together: the code is there without waiting.
+    EXPECT_EQ(kbhit(), 1);
+    EXPECT_EQ(getch(), KEY_F1);
+    EXPECT_EQ(kbhit(), 0);
+    later.get();
+}
+
+TEST_F(InputWindow, ClickQueuesKeepOnlyTheLatestUnlessAskedForAll) {
+    // Presses far apart in time, so that none becomes a double click.
+    DWORD t = 500000;
+    for (int i = 0; i < 10; ++i, t += 1000) {
+        pt::FeedMouse(hwnd_, WM_LBUTTONDOWN, 10 + i, 20 + i, 0, t);
+        pt::FeedMouse(hwnd_, WM_LBUTTONUP, 10 + i, 20 + i, 0, t + 1);
+    }
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    const auto& downs = wd_->clickQueues[WM_LBUTTONDOWN - WM_MOUSEFIRST];
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs.front().x, 19);
+    EXPECT_EQ(downs.front().y, 29);
+    EXPECT_TRUE(wd_->clickQueues[WM_LBUTTONDBLCLK - WM_MOUSEFIRST].empty());
+
+    wd_->keepAllClicks[WM_RBUTTONDOWN - WM_MOUSEFIRST] = true;
+    for (int i = 0; i < 10; ++i, t += 1000) pt::FeedMouse(hwnd_, WM_RBUTTONDOWN, i, -i, 0, t);
+    for (int i = 0; i < 10; ++i, t += 1000) pt::FeedMouse(hwnd_, WM_RBUTTONUP, i, -i, 0, t);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    const auto& all = wd_->clickQueues[WM_RBUTTONDOWN - WM_MOUSEFIRST];
+    ASSERT_EQ(all.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(all[static_cast<std::size_t>(i)].x, i);
+        EXPECT_EQ(all[static_cast<std::size_t>(i)].y, -i);
+    }
+}
+
+std::vector<std::pair<int, int>> g_handled;
+void RecordMove(int x, int y) {
+    g_handled.emplace_back(x, y);
+}
+
+TEST_F(InputWindow, MouseStepKeepsSignedPositionsForQueueHandlerAndMousePos) {
+    g_handled.clear();
+    wd_->mouseHandlers[0] = RecordMove;
+    pt::FeedMouse(hwnd_, WM_MOUSEMOVE, -5, -300);
+    pt::FeedMouse(hwnd_, WM_MOUSEMOVE, 12, 34);
+    pt::FeedMouse(hwnd_, WM_MOUSEWHEEL, 10, 20, MAKELPARAM(0, WHEEL_DELTA));
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    EXPECT_EQ(g_handled, (std::vector<std::pair<int, int>>{{-5, -300}, {12, 34}}));
+    // The wheel's point is on the screen, stored as it came.
+    POINT screen{10, 20};
+    ClientToScreen(hwnd_, &screen);
+    const auto& wheel = wd_->clickQueues[WM_MOUSEWHEEL - WM_MOUSEFIRST];
+    ASSERT_EQ(wheel.size(), 1u);
+    EXPECT_EQ(wheel.front().x, screen.x);
+    EXPECT_EQ(wheel.front().y, screen.y);
+    EXPECT_EQ(wd_->mousePos.x, screen.x);
+    EXPECT_EQ(wd_->mousePos.y, screen.y);
+    const auto& moves = wd_->clickQueues[0];
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves.front().x, 12);
+}
+
+TEST_F(InputWindow, MouseMessagesWithoutARecordAreNotRecorded) {
+    // A window of the library's class whose record is not stored yet, as
+    // while the window thread is still creating it.
+    HWND bare = CreateWindowExA(0, "TULOLibrary", "bare", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(bare, nullptr);
+    for (UINT m = WM_MOUSEFIRST; m <= WM_MOUSELAST; ++m) {
+        EXPECT_EQ(SendMessageA(bare, m, 0, MAKELPARAM(3, 4)), m == WM_LBUTTONDBLCLK ? 1 : 0);
+    }
+    pt::FeedKeyPress(bare, 'A', "a");
+    MSG msg;
+    while (PeekMessageA(&msg, bare, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    DestroyWindow(bare);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    for (const auto& queue : wd_->clickQueues) EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(kbhit(), 0);
+}
+
+}  // namespace

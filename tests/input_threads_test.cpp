@@ -1,0 +1,109 @@
+// The key queue between threads: a producer typing while the program's thread
+// reads with getch, and what kbhit and getch do while another thread keeps the
+// window's mutex past their 5000 ms limit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "plat/kernel.h"
+#include "plat/testing.h"
+#include "plat/windowing.h"
+#include "window_helpers.h"
+
+using namespace plat;
+namespace pt = plat::testing;
+
+namespace {
+
+class KeyQueueThreads : public window_test::WindowTest {
+  protected:
+    void SetUp() override {
+        const int id = initwindow(80, 60, "threads", 0, 0, false, false);
+        ASSERT_GE(id, 0);
+        hwnd_ = window_test::Handle(id);
+    }
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(KeyQueueThreads, ProducerAndGetchLoseNoKeyAndKeepTheOrder) {
+    constexpr int kKeys = 4000;
+    // Letters, with a special key every 97th: what getch must return, in order.
+    std::vector<int> expected;
+    for (int i = 0; i < kKeys; ++i) {
+        if (i % 97 == 0) {
+            expected.push_back(0);
+            expected.push_back(KEY_F1 + i % 9);
+        } else {
+            expected.push_back('a' + i % 26);
+        }
+    }
+    std::thread producer([this] {
+        for (int i = 0; i < kKeys; ++i) {
+            if (i % 97 == 0) {
+                pt::FeedKeyPress(hwnd_, VK_F1 + static_cast<UINT>(i % 9));
+            } else {
+                const char text[2] = {static_cast<char>('a' + i % 26), 0};
+                pt::FeedKeyPress(hwnd_, 'A' + static_cast<UINT>(i % 26), text);
+            }
+        }
+    });
+    std::vector<int> got;
+    got.reserve(expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) got.push_back(getch());
+    producer.join();
+    EXPECT_EQ(got, expected);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    EXPECT_EQ(kbhit(), 0);
+}
+
+// Holds a window's mutex on a thread of its own until told to let go.
+struct MutexHolder {
+    explicit MutexHolder(HANDLE mutex) : mutex(mutex) {
+        taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        WaitForSingleObject(taken, INFINITE);
+    }
+    ~MutexHolder() {
+        Release();
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        CloseHandle(taken);
+        CloseHandle(release);
+    }
+    void Release() { SetEvent(release); }
+    static DWORD Run(LPVOID p) {
+        auto* self = static_cast<MutexHolder*>(p);
+        WaitForSingleObject(self->mutex, INFINITE);
+        SetEvent(self->taken);
+        WaitForSingleObject(self->release, INFINITE);
+        ReleaseMutex(self->mutex);
+        return 0;
+    }
+    HANDLE mutex;
+    HANDLE taken;
+    HANDLE release;
+    HANDLE thread;
+};
+
+TEST_F(KeyQueueThreads, WithoutTheMutexKbhitSaysNoKeyAndGetchKeepsTrying) {
+    pt::FeedKeyPress(hwnd_, 'Q', "q");
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    WindowData* wd = TULO__GetWindowDataPtr(hwnd_);
+    MutexHolder holder(wd->mutex);
+    // kbhit gives up after 5000 ms without looking at the queue.
+    EXPECT_EQ(kbhit(), 0);
+    // getch gives up its first wait too, then tries again and gets the key
+    // once the holder lets go (about a second into its second wait).
+    std::thread releaser([&holder] {
+        Sleep(6000);
+        holder.Release();
+    });
+    EXPECT_EQ(getch(), 'q');
+    releaser.join();
+    EXPECT_EQ(kbhit(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Shared by the window tests: reaching a window's handle by id, reading what
+// the headless screen shows, and comparing areas with a report of the first
+// pixel that differs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plat/testing.h"
+#include "tulo.h"
+#include "wintulo_internal.h"
+
+namespace window_test {
+
+// Screen pixels are 0x00RRGGBB.
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
+}
+constexpr std::uint32_t kBlack = Rgb(0, 0, 0);
+constexpr std::uint32_t kWhite = Rgb(255, 255, 255);
+constexpr std::uint32_t kRed = Rgb(128, 0, 0);  // palette colour 4
+
+inline plat::HWND Handle(int id) {
+    return TULO__WindowTable.at(static_cast<std::size_t>(id));
+}
+
+// What window id shows once its thread has handled everything queued so far.
+struct Screen {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline Screen Shown(int id) {
+    Screen s;
+    plat::HWND hwnd = Handle(id);
+    EXPECT_TRUE(plat::testing::Sync(hwnd));
+    EXPECT_TRUE(plat::testing::ReadScreen(hwnd, s.pixels, s.width, s.height));
+    return s;
+}
+
+// Success when every pixel of [left, right) x [top, bottom) is `expected`;
+// otherwise names the first pixel that is not.
+inline ::testing::AssertionResult AreaIs(const Screen& s, int left, int top, int right, int bottom,
+                                         std::uint32_t expected) {
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (s.at(x, y) != expected) {
+                std::ostringstream out;
+                out << "pixel (" << x << ", " << y << ") is 0x" << std::hex << s.at(x, y) << ", expected 0x"
+                    << expected;
+                return ::testing::AssertionFailure() << out.str();
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Closes every window after each test, so that tests never see each other's windows.
+class WindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override { closegraph(WINDOW_ALL); }
+};
+
+}  // namespace window_test
