@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev
-  xvfb xauth xdotool x11-utils)
+  xvfb xauth xdotool x11-utils imagemagick)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {

@@ -502,15 +502,20 @@ void SetFillStyleTulo(benchmark::State& state) {
 
 // ---- the summary ----
 
-// Keeps each benchmark's time per iteration (ns) while printing as usual.
+// Keeps each benchmark's real and processor time per iteration (ns) while
+// printing as usual. On a busy machine the processor times compare better.
 class Collector : public benchmark::ConsoleReporter {
   public:
-    std::map<std::string, double> ns;
+    struct Times {
+        double real;
+        double cpu;
+    };
+    std::map<std::string, Times> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            ns[run.run_name.function_name] = run.GetAdjustedRealTime() * toNs;
+            ns[run.run_name.function_name] = Times{run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -523,7 +528,7 @@ struct Ratio {
     double target;  // the aim: at least (faster) or at most (!faster)
 };
 
-void PrintSummary(const std::map<std::string, double>& ns) {
+void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
     const Ratio ratios[] = {
         {"bar_full/tulo", "bar_full/memset", false, 1.1},
         {"bar_full/tulo", "bar_full/pixman_fill", false, 0},
@@ -546,19 +551,22 @@ void PrintSummary(const std::map<std::string, double>& ns) {
         {"pieslice/tulo", "pieslice/cairo", true, 2},
         {"floodfill/tulo", "bar_full/memset", false, 0},
     };
-    std::printf("\n%-24s %-30s %12s %12s %9s  %s\n", "primitive", "reference", "ours ns", "ref ns", "ratio", "aim");
+    std::printf("\n%-24s %-30s %11s %11s %8s %8s  %s\n", "primitive", "reference", "ours ns", "ref ns", "ratio", "cpu",
+                "aim (on the real-time ratio)");
     for (const Ratio& r : ratios) {
         const auto ours = ns.find(r.ours);
         const auto ref = ns.find(r.reference);
-        if (ours == ns.end() || ref == ns.end() || ours->second <= 0 || ref->second <= 0) continue;
-        const double ratio = r.faster ? ref->second / ours->second : ours->second / ref->second;
+        if (ours == ns.end() || ref == ns.end() || ours->second.real <= 0 || ref->second.real <= 0) continue;
+        const auto ratioOf = [&r](double o, double f) { return r.faster ? f / o : o / f; };
+        const double ratio = ratioOf(ours->second.real, ref->second.real);
+        const double cpu = ratioOf(ours->second.cpu, ref->second.cpu);
         char aim[64] = "";
         if (r.target > 0) {
             const bool met = r.faster ? ratio >= r.target : ratio <= r.target;
             std::snprintf(aim, sizeof aim, "%s %.1fx %s", r.faster ? ">=" : "<=", r.target, met ? "met" : "MISSED");
         }
-        std::printf("%-24s %-30s %12.1f %12.1f %8.2fx  %s %s\n", r.ours, r.reference, ours->second, ref->second, ratio,
-                    r.faster ? "faster" : "of ref", aim);
+        std::printf("%-24s %-30s %11.1f %11.1f %7.2fx %7.2fx  %s %s\n", r.ours, r.reference, ours->second.real,
+                    ref->second.real, ratio, cpu, r.faster ? "faster" : "of ref", aim);
     }
 }
 

@@ -192,35 +192,46 @@ void BM_CairoShowText(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoShowText);
 
-// Prints the usual table and keeps each benchmark's time per iteration (the
-// median when it runs repeatedly).
+// Prints the usual table and keeps each benchmark's real and CPU time per
+// iteration (the medians when it runs repeatedly). On a busy machine the CPU
+// times give the steadier ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
+            const Times t{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[name] = run.GetAdjustedRealTime();
+                medians_[name] = t;
             } else if (run.run_type == Run::RT_Iteration) {
-                samples_[name].push_back(run.GetAdjustedRealTime());
+                samples_[name].push_back(t);
             }
         }
     }
-    // Time per iteration of `name`, or 0 when it did not run.
-    double Time(const std::string& name) const {
+    // Times per iteration of `name`; zero when it did not run.
+    Times Get(const std::string& name) const {
         if (auto m = medians_.find(name); m != medians_.end()) return m->second;
         auto s = samples_.find(name);
-        if (s == samples_.end() || s->second.empty()) return 0;
-        std::vector<double> v = s->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        if (s == samples_.end() || s->second.empty()) return {};
+        std::vector<double> real, cpu;
+        for (const Times& t : s->second) {
+            real.push_back(t.real);
+            cpu.push_back(t.cpu);
+        }
+        std::sort(real.begin(), real.end());
+        std::sort(cpu.begin(), cpu.end());
+        return {real[real.size() / 2], cpu[cpu.size() / 2]};
     }
 
   private:
-    std::map<std::string, double> medians_;
-    std::map<std::string, std::vector<double>> samples_;
+    std::map<std::string, Times> medians_;
+    std::map<std::string, std::vector<Times>> samples_;
 };
 
 }  // namespace
@@ -230,13 +241,17 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Time("BM_Outtextxy");
-    const double freetype = reporter.Time("BM_FreeTypeCached");
-    const double cairo = reporter.Time("BM_CairoShowText");
-    if (ours > 0 && freetype > 0) {
-        std::printf("outtextxy / direct cached FreeType: %.2f (target <= 1.30)\n", ours / freetype);
+    const RatioReporter::Times ours = reporter.Get("BM_Outtextxy");
+    const RatioReporter::Times freetype = reporter.Get("BM_FreeTypeCached");
+    const RatioReporter::Times cairo = reporter.Get("BM_CairoShowText");
+    if (ours.real > 0 && freetype.real > 0) {
+        std::printf("outtextxy / direct cached FreeType: %.2f real, %.2f CPU (target <= 1.30)\n",
+                    ours.real / freetype.real, ours.cpu / freetype.cpu);
     }
-    if (ours > 0 && cairo > 0) std::printf("cairo_show_text / outtextxy:        %.2f (target >= 2.00)\n", cairo / ours);
+    if (ours.real > 0 && cairo.real > 0) {
+        std::printf("cairo_show_text / outtextxy:        %.2f real, %.2f CPU (target >= 2.00)\n",
+                    cairo.real / ours.real, cairo.cpu / ours.cpu);
+    }
     benchmark::Shutdown();
     return 0;
 }

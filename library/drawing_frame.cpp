@@ -42,6 +42,7 @@ void RefreshWindowOf(WindowData* wd, RECT* rect) {
 }  // namespace
 
 bool TULO__Lock(WindowData* wd) {
+    if (wd == nullptr) return false;
     const DWORD result = WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
     // An abandoned mutex is owned by the waiter all the same.
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;

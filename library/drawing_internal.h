@@ -8,8 +8,13 @@
 #include <cstdint>
 
 #include "plat/types.h"
+#include "tulo.h"
+
+struct WindowData;
 
 namespace tulo {
+
+class Frame;
 
 // A pen's dash table: count lengths in use (1 to 16), dash first, then gap,
 // dash, ...; lengths in pixels, not scaled by the pen width.
@@ -32,8 +37,20 @@ DashTable CreateUserStyle(unsigned pattern);
 
 // Remakes the pens of all four pages of the current window from its drawing
 // colour and line settings (a geometric pen with square caps, bevel joins and
-// the style's dash table).
+// the style's dash table). Takes the window's lock by itself.
 void CreateNewPen();
+
+// One new pen per page, as CreateNewPen makes them; a pen that could not be
+// made is null.
+struct PenSet {
+    plat::HPEN pen[PAGE_COUNT];
+};
+PenSet MakePens(const WindowData* wd);
+// Selects the pens into the four pages, destroying the pens they replace; the
+// caller holds the frame's lock. The pages own the pens afterwards.
+void SelectPens(const Frame& frame, const PenSet& pens);
+// Destroys pens that were never selected.
+void DeletePens(const PenSet& pens);
 
 // The colour value of an RGB value read from a page: the lowest palette index
 // holding it, else the RGB value marked with bits 24 and 25.

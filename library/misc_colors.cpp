@@ -48,12 +48,16 @@ extern "C" TULO_API void setcolor(int color) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     wd->drawColor = color;
     const COLORREF rgb = static_cast<COLORREF>(converttorgb(color));
-    {
-        tulo::Frame frame(wd);
-        if (!frame) return;
-        for (int i = 0; i < PAGE_COUNT; ++i) SetTextColor(frame.page(i), rgb);
+    // Text colours and pens change under one hold of the lock; the pens are
+    // made before it.
+    const tulo::PenSet pens = tulo::MakePens(wd);
+    tulo::Frame frame(wd);
+    if (!frame) {
+        tulo::DeletePens(pens);
+        return;
     }
-    tulo::CreateNewPen();
+    for (int i = 0; i < PAGE_COUNT; ++i) SetTextColor(frame.page(i), rgb);
+    tulo::SelectPens(frame, pens);
 }
 
 extern "C" TULO_API void setbkcolor(int color) {

@@ -69,8 +69,7 @@ DashTable CreateUserStyle(unsigned pattern) {
     return table;
 }
 
-void CreateNewPen() {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+PenSet MakePens(const WindowData* wd) {
     const LOGBRUSH brush{BS_SOLID, static_cast<COLORREF>(converttorgb(wd->drawColor)), 0};
     DashTable table;
     switch (wd->lineStyle) {
@@ -95,14 +94,35 @@ void CreateNewPen() {
     // A user pattern without set bits lights nothing. Its table {0, 16} would
     // still light one pixel per period (the caps of the zero-length dash).
     const bool blank = wd->lineStyle == USERBIT_LINE && (wd->linePattern & 0xFFFFu) == 0;
-    Frame frame(wd);
-    if (!frame) return;
-    for (int i = 0; i < PAGE_COUNT; ++i) {
-        const HPEN pen = blank ? static_cast<HPEN>(GetStockObject(NULL_PEN))
-                               : ExtCreatePen(kPenStyle, width, &brush, table.count, table.lengths);
-        if (pen == nullptr) continue;  // the page keeps a working pen
-        DeleteObject(SelectObject(frame.page(i), pen));
+    PenSet pens{};
+    for (HPEN& pen : pens.pen) {
+        pen = blank ? static_cast<HPEN>(GetStockObject(NULL_PEN))
+                    : ExtCreatePen(kPenStyle, width, &brush, table.count, table.lengths);
     }
+    return pens;
+}
+
+void SelectPens(const Frame& frame, const PenSet& pens) {
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        if (pens.pen[i] == nullptr) continue;  // not made: the page keeps a working pen
+        DeleteObject(SelectObject(frame.page(i), pens.pen[i]));
+    }
+}
+
+void DeletePens(const PenSet& pens) {
+    for (HPEN pen : pens.pen) DeleteObject(pen);
+}
+
+void CreateNewPen() {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    // Made before the lock, so that the lock covers only the exchange.
+    const PenSet pens = MakePens(wd);
+    Frame frame(wd);
+    if (!frame) {
+        DeletePens(pens);
+        return;
+    }
+    SelectPens(frame, pens);
 }
 
 }  // namespace tulo

@@ -2,9 +2,11 @@
 // thread of its own: it creates the window, its four pages and its mutex,
 // tells initwindow that the window is ready, then pumps the window's messages
 // until closegraph sends WM_DESTROY. The procedure shows the visual page,
-// handles the close box and frees the window's device objects.
+// handles the close box, frees the window's device objects, and hands keys
+// and mouse messages to the input family (keyboard.cpp).
 #include <cstdlib>
 
+#include "keyboard_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
@@ -180,9 +182,9 @@ namespace tulo {
 LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowData* wd = TULO__GetWindowDataPtr(hWnd);
 
-    // Mouse step (WM_MOUSEMOVE .. WM_MOUSEWHEEL, record present): the queues,
-    // the last position and the handlers belong to the input family and hook in
-    // here; handling then continues below.
+    // Mouse step: queue, last position and handler (input family); handling
+    // then continues below.
+    if (wd != nullptr && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) RecordMouse(wd, message, lParam);
 
     switch (message) {
         case WM_DESTROY:
@@ -202,12 +204,11 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return hit;
         }
         case WM_KEYDOWN:
-            // Keyboard step: special keys go to the key queue (input family).
+            if (wd != nullptr) QueueSpecialKey(wd, wParam);
             DefWindowProcA(hWnd, message, wParam, lParam);
             return 0;
         case WM_CHAR:
-            // Keyboard step: the character goes to the key queue (input family).
-            DefWindowProcA(hWnd, WM_CHAR, wParam & 0xFF, lParam & 0xFFFF);
+            cls_OnChar(hWnd, static_cast<char>(wParam & 0xFF), static_cast<int>(lParam & 0xFFFF));
             return 0;
         case WM_SYSCOMMAND:
             switch (LOWORD(wParam)) {

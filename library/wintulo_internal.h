@@ -94,7 +94,7 @@ void TULO__ReleaseWintuloDC(plat::HWND hWnd);
 // Entry of a window's thread; the argument is its WindowData.
 plat::DWORD TULO__ThreadInitWindow(void* record);
 
-// Takes the record's mutex, waiting at most 5000 ms. False: not taken (time-out).
+// Takes the record's mutex, waiting at most 5000 ms. False: not taken (time-out, or no record).
 bool TULO__Lock(WindowData* wd);
 // Releases one take of the record's mutex.
 void TULO__Unlock(WindowData* wd);

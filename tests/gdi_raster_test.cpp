@@ -4,6 +4,7 @@
 // reference path on a random scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -631,6 +632,111 @@ TEST(GdiReference, FastPathsMatchTheGeneralPath) {
             }
         }
         plat::gdi::raster::SetFastPathsEnabled(true);
+    }
+}
+
+// Each shortcut beside its reference, many shapes of one kind at a time:
+// ends far outside the page (exact clipping of single lines), clip regions
+// that cut figures, the user dash table the library draws with, and XOR.
+// Two pages are drawn in step, one with the fast paths and one without, and
+// the first shape that makes them differ is named.
+TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
+    constexpr int kW = 160, kH = 120;
+    const DWORD solidTable[2] = {16, 0};
+    auto libraryPen = [&](int width, COLORREF c) {
+        LOGBRUSH lb{BS_SOLID, c, 0};
+        return ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL | PS_USERSTYLE, static_cast<DWORD>(width),
+                            &lb, 2, solidTable);
+    };
+    enum Kind { kThinLine, kFarLine, kWideLine, kCircle, kEllipse, kPie, kStar, kBar };
+    const struct {
+        Kind kind;
+        const char* name;
+    } kinds[] = {{kThinLine, "thin line"},
+                 {kFarLine, "line with far ends"},
+                 {kWideLine, "width-5 line"},
+                 {kCircle, "circle"},
+                 {kEllipse, "filled ellipse"},
+                 {kPie, "pie"},
+                 {kStar, "star"},
+                 {kBar, "bar"}};
+    for (const auto& k : kinds) {
+        Page fast(kW, kH), slow(kW, kH);
+        std::mt19937 rng(7 + static_cast<unsigned>(k.kind));
+        auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (int shape = 0; shape < 300; ++shape) {
+            const COLORREF colour = RGB(r(256), r(256), r(256));
+            const int rop = r(4) == 0 ? R2_XORPEN : R2_COPYPEN;
+            const bool clipped = r(3) == 0;
+            const RECT clip{r(kW / 2), r(kH / 2), kW / 2 + r(kW / 2), kH / 2 + r(kH / 2)};
+            const int x = r(kW + 40) - 20, y = r(kH + 40) - 20, x2 = r(kW + 40) - 20, y2 = r(kH + 40) - 20;
+            const int far = r(2) ? 1000000 + r(1000) : -3000 - r(50000);
+            const int rad = 1 + r(70), rad2 = 1 + r(50);
+            const int a0 = r(360), a1 = r(360);
+            const bool cosmetic = k.kind == kThinLine || r(2) == 0;
+            for (Page* page : {&fast, &slow}) {
+                plat::gdi::raster::SetFastPathsEnabled(page == &fast);
+                HDC dc = page->dc();
+                SetROP2(dc, rop);
+                HRGN rgn = clipped ? CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom) : nullptr;
+                SelectClipRgn(dc, rgn);
+                PenScope pen(dc, k.kind == kWideLine ? libraryPen(5, colour)
+                                 : cosmetic          ? CreatePen(PS_SOLID, 1, colour)
+                                                     : libraryPen(1, colour));
+                HBRUSH brush = CreateSolidBrush(RGB(GetRValue(colour) ^ 0x55, 40, 200));
+                HGDIOBJ oldBrush = SelectObject(dc, brush);
+                switch (k.kind) {
+                    case kThinLine:
+                    case kWideLine:
+                        MoveToEx(dc, x, y, nullptr);
+                        LineTo(dc, x2, y2);
+                        break;
+                    case kFarLine:
+                        MoveToEx(dc, x, y, nullptr);
+                        if (shape % 2) {
+                            LineTo(dc, far, y2 + far / 7);
+                        } else {
+                            LineTo(dc, x2 - far / 3, far);
+                        }
+                        break;
+                    case kCircle:
+                        Arc(dc, x - rad, y - rad, x + rad, y + rad, x + rad, y, x + rad, y);
+                        break;
+                    case kEllipse:
+                        Ellipse(dc, x - rad, y - rad2, x + rad, y + rad2);
+                        break;
+                    case kPie:
+                        Pie(dc, x - rad, y - rad2, x + rad, y + rad2,
+                            x + static_cast<int>(rad * std::cos(a0 * 0.01745)),
+                            y - static_cast<int>(rad2 * std::sin(a0 * 0.01745)),
+                            x + static_cast<int>(rad * std::cos(a1 * 0.01745)),
+                            y - static_cast<int>(rad2 * std::sin(a1 * 0.01745)));
+                        break;
+                    case kStar: {
+                        POINT pts[5];
+                        for (int i = 0; i < 5; ++i) {
+                            const double a = 1.5708 + i * 2.51327;
+                            pts[i] =
+                                POINT{x + static_cast<int>(rad * std::cos(a)), y - static_cast<int>(rad * std::sin(a))};
+                        }
+                        Polygon(dc, pts, 5);
+                        break;
+                    }
+                    case kBar: {
+                        RECT bar{x, y, x2, y2};
+                        FillRect(dc, &bar, brush);
+                        break;
+                    }
+                }
+                SelectObject(dc, oldBrush);
+                DeleteObject(brush);
+                SelectClipRgn(dc, nullptr);
+                if (rgn) DeleteObject(rgn);
+            }
+            plat::gdi::raster::SetFastPathsEnabled(true);
+            const std::string diff = FirstDifference(fast.Pixels(), slow.Pixels(), kW);
+            ASSERT_EQ(diff, "") << k.name << ", shape " << shape;
+        }
     }
 }
 

@@ -51,6 +51,26 @@ TEST_F(WindowTest, CloseBoxIsIgnoredWhenTheWindowAsksForIt) {
     EXPECT_TRUE(AreaIs(Shown(id), 0, 0, 64, 48, kRed)) << "the window still draws";
 }
 
+TEST(ErrorBox, ShowsTheTextOrTheSystemsTextForTheLastError) {
+    ::testing::internal::CaptureStderr();
+    showerrorbox("Something went wrong");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error: Something went wrong"), std::string::npos);
+
+    char* expected = nullptr;
+    ASSERT_NE(plat::FormatMessageA(plat::FORMAT_MESSAGE_ALLOCATE_BUFFER | plat::FORMAT_MESSAGE_FROM_SYSTEM |
+                                       plat::FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, plat::ERROR_FILE_NOT_FOUND, plat::LANG_USER_DEFAULT,
+                                   reinterpret_cast<plat::LPSTR>(&expected), 0, nullptr),
+              0u);
+    std::string text = expected;
+    plat::LocalFree(expected);
+    text = text.substr(0, text.find_last_not_of("\r\n") + 1);
+    ::testing::internal::CaptureStderr();
+    plat::SetLastError(plat::ERROR_FILE_NOT_FOUND);
+    showerrorbox(nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error: " + text), std::string::npos) << text;
+}
+
 // Every entry that needs the current window ends the program the same way when
 // there is none: never opened, or the current one was closed.
 TEST(NoCurrentWindow, EndsTheProgramWithStatusOneAfterTheMessage) {

@@ -18,8 +18,9 @@ std::mutex& FreeListMutex() {
     return m;
 }
 std::vector<DeviceContext*>& FreeList() {
-    static std::vector<DeviceContext*> v;
-    return v;
+    // Never destroyed, so the kept contexts stay reachable to the very end.
+    static auto* v = new std::vector<DeviceContext*>();
+    return *v;
 }
 
 // The 1 x 1 monochrome bitmap every memory context starts with.

@@ -116,8 +116,8 @@ bool Expand(const char* source, DWORD flags, va_list* arguments, std::string& ou
                     out += text ? text : "(null)";
                 } else if (format == "d" || format == "i" || format == "u" || format == "x" || format == "X") {
                     char buffer[32];
-                    std::string spec = "%" + format;
-                    std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned>(value));
+                    std::string conversion = "%" + format;
+                    std::snprintf(buffer, sizeof buffer, conversion.c_str(), static_cast<unsigned>(value));
                     out += buffer;
                 } else {
                     return false;

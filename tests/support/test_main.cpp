@@ -4,6 +4,14 @@
 
 #include "plat/testing.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps a few bytes of its configuration parse unreachable for the
+// rest of the process; that is not a leak of ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     plat::testing::UseHeadlessDisplay();
     ::testing::InitGoogleTest(&argc, argv);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -74,13 +75,28 @@ class SdlBackend final : public Backend {
             thread_.join();
             return false;
         }
-        thread_.detach();  // lives as long as the process
+        thread_.detach();  // ends at exit, through StopForExit
         return true;
+    }
+
+    // Shuts SDL down on the display thread before the process's exit handlers
+    // tear down what that thread uses (window threads may still be running
+    // when exit() is called, from the program's thread or from a close box).
+    // Waits a bounded time so that a display thread stuck in a modal box
+    // cannot hang the exit.
+    void StopForExit() {
+        if (stopping_.exchange(true)) return;
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+        std::unique_lock<std::mutex> lock(lock_);
+        stoppedCv_.wait_for(lock, std::chrono::seconds(2), [&] { return stopped_; });
     }
 
     SIZE ScreenSize() override { return screen_; }
 
     bool CreateNative(const NativeWindowDesc& desc) override {
+        if (stopping_.load()) return false;
         auto native = std::make_shared<Native>();
         native->hwnd = desc.hwnd;
         native->title = desc.title;
@@ -94,6 +110,7 @@ class SdlBackend final : public Backend {
         auto created = done->get_future();
         {
             std::lock_guard<std::mutex> guard(lock_);
+            if (stopped_) return false;
             natives_[desc.hwnd] = native;
             requests_.push_back(Request{Request::Create, desc.hwnd, {}, {}, done});
         }
@@ -141,6 +158,7 @@ class SdlBackend final : public Backend {
     }
 
     bool ShowMessageBox(const char* caption, const char* text) override {
+        if (stopping_.load()) return false;
         auto done = std::make_shared<std::promise<bool>>();
         auto shown = done->get_future();
         Queue(Request{Request::Box, nullptr, text ? text : "", caption ? caption : "", done});
@@ -153,6 +171,10 @@ class SdlBackend final : public Backend {
     void Queue(Request request) {
         {
             std::lock_guard<std::mutex> guard(lock_);
+            if (stopped_) {
+                if (request.done) request.done->set_value(false);
+                return;
+            }
             requests_.push_back(std::move(request));
         }
         Wake();
@@ -160,7 +182,7 @@ class SdlBackend final : public Backend {
 
     // Makes the display thread's SDL_WaitEvent return; one pending wake-up is enough.
     void Wake() {
-        if (wakePending_.exchange(true)) return;
+        if (stopping_.load() || wakePending_.exchange(true)) return;
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
@@ -191,9 +213,18 @@ class SdlBackend final : public Backend {
                 while (SDL_PollEvent(&e)) Handle(e);
             }
             wakePending_.store(false);
+            if (stopping_.load()) break;
             CarryOutRequests();
             PresentDirty();
         }
+        SDL_Quit();
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Request& r : requests_) {
+            if (r.done) r.done->set_value(false);  // nobody waits forever on a stopped display
+        }
+        requests_.clear();
+        stopped_ = true;
+        stoppedCv_.notify_all();
     }
 
     Native* FindBySdlId(Uint32 id) {
@@ -593,6 +624,9 @@ class SdlBackend final : public Backend {
     Uint32 wakeEvent_ = 0;
     DWORD tickOffset_ = 0;  // GetTickCount() - SDL_GetTicks()
     std::atomic<bool> wakePending_{false};
+    std::atomic<bool> stopping_{false};
+    bool stopped_ = false;  // guarded by lock_
+    std::condition_variable stoppedCv_;
 
     std::mutex lock_;
     std::condition_variable flushed_;
@@ -607,8 +641,11 @@ class SdlBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> CreateSdlBackend() {
+    static SdlBackend* running = nullptr;  // the one backend StopForExit must reach
     auto backend = std::make_unique<SdlBackend>();
     if (!backend->Start()) return nullptr;
+    running = backend.get();
+    std::atexit([] { running->StopForExit(); });
     return backend;
 }
 

@@ -148,6 +148,30 @@ void DrawStroke(DeviceContext& dc, const POINT* dev, int n, bool closed) {
     }
 }
 
+bool DirectThinOutlineApplies(const DeviceContext& dc, int n) {
+    const Pen& pen = *dc.pen;
+    if (!FastPathsEnabled() || pen.style == PS_NULL || n < 2 || !ThinPen(pen) || !IgnoresDestination(dc.rop2)) {
+        return false;
+    }
+    DashPattern dash;
+    dash.Init(pen, pen.geometric && pen.endCap != PS_ENDCAP_FLAT);
+    return dash.Solid();
+}
+
+void DirectThinOutline(DeviceContext& dc, const POINT* dev, int n, bool closed) {
+    if (dc.ClipEmpty()) return;
+    const Pen& pen = *dc.pen;
+    const Paint paint = SolidPaint(dc, ToPixel(pen.color), dc.rop2);
+    const int segments = closed ? n : n - 1;
+    for (int s = 0; s < segments; ++s) {
+        if (dc.rop2 == R2_COPYPEN) {
+            DirectSegment<true>(dc, pen, paint, dev[s], dev[(s + 1) % n]);
+        } else {
+            DirectSegment<false>(dc, pen, paint, dev[s], dev[(s + 1) % n]);
+        }
+    }
+}
+
 const POINT* ToDevice(DeviceContext& dc, const POINT* pts, int n) {
     dc.points.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {

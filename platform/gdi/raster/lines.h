@@ -9,6 +9,12 @@ namespace plat::gdi::raster {
 // context's pen and mix mode, painting every pixel of the stroke once.
 void DrawStroke(DeviceContext& dc, const POINT* dev, int n, bool closed);
 
+// The shortcut for solid width-1 pens under a mix that ignores the
+// destination: each segment painted straight onto the page, as a pixel
+// painted twice ends the same. Paint what the outline covers first.
+bool DirectThinOutlineApplies(const DeviceContext& dc, int n);
+void DirectThinOutline(DeviceContext& dc, const POINT* dev, int n, bool closed);
+
 // Logical points moved to device pixels, in the context's point scratch.
 const POINT* ToDevice(DeviceContext& dc, const POINT* pts, int n);
 

@@ -172,6 +172,12 @@ void StrokedFigure(DeviceContext& dc, const POINT* pts, int n, const Paint& pen,
     const Pen& p = *dc.pen;
     dc.spans.clear();
     const bool opaqueGaps = p.style != PS_NULL && !p.extended && !p.dashes.empty() && dc.bkMode == OPAQUE;
+    if (!opaqueGaps && DirectThinOutlineApplies(dc, n)) {
+        // Fill first, then the outline straight onto it.
+        PaintSpans(brush, dc.clip, dc.spans2.data(), dc.spans2.size());
+        DirectThinOutline(dc, pts, n, true);
+        return;
+    }
     std::vector<Span> gaps;
     StrokeSpans(p, pts, n, true, dc.clip, dc.spans, opaqueGaps ? &gaps : nullptr);
     if (opaqueGaps && !gaps.empty() && FastPathsEnabled() && IgnoresDestination(dc.rop2)) {
@@ -212,33 +218,75 @@ struct RegionRows {
     const EllipseBox& box;
     const Wedge* wedge;
     i64 a, bb;
+    // Fast path: row extents precomputed by EllipseRows for rows from
+    // extY0 on (null: each row solved alone).
+    const int* ext = nullptr;
+    int extY0 = 0;
     Intervals At(int y) const {
-        Intervals r = box.Row(a, bb, y);
+        Intervals r;
+        if (ext) {
+            const int* e = ext + 2 * static_cast<std::ptrdiff_t>(y - extY0);
+            r.Add(e[0], e[1]);
+        } else {
+            r = box.Row(a, bb, y);
+        }
         if (wedge && !r.Empty()) r = Intersect(r, wedge->Row(y));
         return r;
     }
 };
 
 // Row extents [left, right) of the ellipse with doubled semi-axes a, bb for
-// rows [y0, y1), found incrementally: from one row to the next the half-width
-// only moves by what the exact test allows, so no row takes a square root.
-// Gives exactly what EllipseBox::Row gives; false when the box is too large
-// for 64-bit arithmetic.
+// rows [y0, y1), exactly what EllipseBox::Row gives. Rows y and
+// sumY - 1 - y mirror each other, so only the upper half is solved: going
+// down it the half-width m only grows, and the test (m + 1)^2 b^2 <= rhs is
+// kept as running sums, so no row multiplies or takes a square root after
+// the first. False when the box is too large for 64-bit arithmetic.
 bool EllipseRows(const EllipseBox& box, i64 a, i64 bb, int y0, int y1, std::vector<int>& ext) {
     if (a <= 0 || bb <= 0 || a >= (1 << 14) || bb >= (1 << 14)) return false;
     ext.resize(2 * static_cast<std::size_t>(y1 - y0));
     const i64 a2 = a * a, b2 = bb * bb;
-    i64 m = 0;
+    // Rows of the ellipse: Y = 2y + 1 - sumY within [-bb, bb].
+    const i64 top = CeilDivAny(box.sumY - 1 - bb, 2), bottom = FloorDivAny(box.sumY - 1 + bb, 2);
+    const i64 mid = FloorDivAny(box.sumY - 1, 2);  // last row of the upper half
+    auto mirror = [&](i64 y) { return y <= mid ? y : box.sumY - 1 - y; };
+    // Upper-half rows needed, [ua, ub].
+    i64 ua = mid + 1, ub = mid;
+    for (i64 y : {i64(y0), i64(y1) - 1}) {
+        const i64 u = std::clamp<i64>(mirror(std::clamp<i64>(y, top, bottom)), top, mid);
+        ua = std::min(ua, u);
+        ub = std::max(ub, u);
+    }
+    if (y0 <= mid && mid < y1) ub = mid;
+    ub = std::min(ub, mid);
+    thread_local std::vector<int> half;
+    half.resize(ub >= ua ? static_cast<std::size_t>(ub - ua + 1) : 0);
+    if (ub >= ua) {
+        i64 Y = 2 * ua + 1 - box.sumY;
+        i64 rhs = a2 * (b2 - Y * Y);
+        i64 m = static_cast<i64>(double(a) * std::sqrt(std::max(0.0, 1.0 - (double(Y) / bb) * (double(Y) / bb))));
+        while (m > 0 && m * m * b2 > rhs) --m;
+        while ((m + 1) * (m + 1) * b2 <= rhs) ++m;
+        i64 next = (m + 1) * (m + 1) * b2;  // (m + 1)^2 b^2
+        i64 step = (2 * m + 3) * b2;        // what the next ++m adds to it
+        for (i64 u = ua;; ++u) {
+            while (next <= rhs) {
+                next += step;
+                step += 2 * b2;
+                ++m;
+            }
+            half[static_cast<std::size_t>(u - ua)] = static_cast<int>(m);
+            if (u == ub) break;
+            rhs -= a2 * (4 * Y + 4);
+            Y += 2;
+        }
+    }
     for (int y = y0; y < y1; ++y) {
         int* e = &ext[2 * static_cast<std::size_t>(y - y0)];
-        const i64 Y = 2 * i64(y) + 1 - box.sumY;
-        if (Y > bb || Y < -bb) {
+        if (y < top || y > bottom) {
             e[0] = e[1] = 0;
             continue;
         }
-        const i64 rhs = a2 * (b2 - Y * Y);
-        while (m > 0 && m * m * b2 > rhs) --m;
-        while ((m + 1) * (m + 1) * b2 <= rhs) ++m;
+        const i64 m = half[static_cast<std::size_t>(mirror(y) - ua)];
         const i64 x0 = FloorDiv(box.sumX - m, 2);
         const i64 x1 = FloorDiv(m + box.sumX - 1, 2) + 1;
         e[0] = static_cast<int>(x0);
@@ -264,6 +312,20 @@ bool FastThinEllipse(DeviceContext& dc, const EllipseBox& box, bool fill, const 
     if (!EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, ext)) return false;
     auto L = [&](int y) { return y < box.t || y >= box.b ? 0 : ext[2 * static_cast<std::size_t>(y - y0 + 1)]; };
     auto R = [&](int y) { return y < box.t || y >= box.b ? 0 : ext[2 * static_cast<std::size_t>(y - y0 + 1) + 1]; };
+    // Outline pieces are mostly a pixel or two: a plain copy of a solid pen
+    // writes them in place rather than through the span routine.
+    const bool direct = pen.solid && pen.rop == R2_COPYPEN && !pen.nothing;
+    auto penRun = [&](int y, int x0, int x1) {
+        x0 = std::max(x0, static_cast<int>(c.left));
+        x1 = std::min(x1, static_cast<int>(c.right));
+        if (x0 >= x1) return;
+        if (direct && x1 - x0 <= 8) {
+            std::uint32_t* row = dc.Row(y);
+            for (int x = x0; x < x1; ++x) row[x] = pen.color;
+        } else {
+            pen.Run(y, x0, x1);
+        }
+    };
     for (int y = y0; y < y1; ++y) {
         const int l = L(y), r = R(y);
         if (l >= r) continue;
@@ -281,11 +343,11 @@ bool FastThinEllipse(DeviceContext& dc, const EllipseBox& box, bool fill, const 
             ir = il;
         }
         if (il >= ir) {
-            RunClipped(pen, c, y, l, r);
+            penRun(y, l, r);
             continue;
         }
-        RunClipped(pen, c, y, l, il);
-        RunClipped(pen, c, y, ir, r);
+        penRun(y, l, il);
+        penRun(y, ir, r);
         if (fill && !brush.nothing) RunClipped(brush, c, y, il, ir);
     }
     return true;
@@ -299,7 +361,11 @@ void ThinEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* we
     const int y0 = std::max(box.t, static_cast<int>(c.top));
     const int y1 = std::min(box.b, static_cast<int>(c.bottom));
     if (y0 >= y1) return;
-    const RegionRows region{box, figure == Figure::Pie ? wedge : nullptr, box.A(), box.B()};
+    RegionRows region{box, figure == Figure::Pie ? wedge : nullptr, box.A(), box.B()};
+    if (FastPathsEnabled() && EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, dc.ints)) {
+        region.ext = dc.ints.data();
+        region.extY0 = y0 - 1;
+    }
     Intervals above = region.At(y0 - 1), here = region.At(y0);
     for (int y = y0; y < y1; ++y) {
         const Intervals below = region.At(y + 1);

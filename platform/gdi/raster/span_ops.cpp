@@ -34,6 +34,14 @@ const bool g_hasAvx = __builtin_cpu_supports("avx");
 }  // namespace
 
 void FillPixelsLong(std::uint32_t* p, std::size_t n, std::uint32_t v) {
+#if defined(__x86_64__)
+    // Page-sized fills: the string store, which the processor runs as wide
+    // as memset's own, without a vector loop's per-iteration cost.
+    if (n >= 16384) {
+        asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(v) : "memory");
+        return;
+    }
+#endif
 #if defined(__x86_64__) || defined(__i386__)
     if (g_hasAvx) {
         FillAvx(p, n, v);

@@ -101,7 +101,12 @@ Intervals Intersect(const Intervals& p, const Intervals& q) {
     for (int i = 0; i < p.n; ++i) {
         for (int j = 0; j < q.n; ++j) r.Add(std::max(p.a[i], q.a[j]), std::min(p.b[i], q.b[j]));
     }
-    return Union(r);
+    // Pieces of normalised inputs come out sorted and apart, which the union
+    // would leave as they are.
+    for (int i = 1; i < r.n; ++i) {
+        if (r.a[i] <= r.b[i - 1]) return Union(r);
+    }
+    return r;
 }
 
 Intervals Minus(const Intervals& p, const Intervals& q) {

@@ -112,15 +112,15 @@ inline bool ClipSteps(int x0, int y0, int x1, int y1, std::int64_t& first, std::
     // pair of int points).
     const __int128 den = d > 0 ? 2 * static_cast<__int128>(d) : 1;
     auto off = [&](std::int64_t i) {
-        if (d < (std::int64_t(1) << 30)) {
-            return FloorDiv(2 * i * minor + (d > 0 ? d - 1 : 0), 2 * (d > 0 ? d : 1) / (d > 0 ? 1 : 2));
-        }
+        // Only asked when minor != 0, so d > 0.
+        if (d < (std::int64_t(1) << 30)) return FloorDiv(2 * i * minor + d - 1, 2 * d);
         const __int128 num = 2 * static_cast<__int128>(i) * minor + (d > 0 ? d - 1 : 0);
         __int128 q = num / den;
         if (num % den != 0 && num < 0) --q;
         return static_cast<std::int64_t>(q);
     };
-    const std::int64_t kLo = static_cast<std::int64_t>(loMin) - minor0, kHi = static_cast<std::int64_t>(hiMin) - 1 - minor0;
+    const std::int64_t kLo = static_cast<std::int64_t>(loMin) - minor0,
+                       kHi = static_cast<std::int64_t>(hiMin) - 1 - minor0;
     if (minor == 0) return kLo <= 0 && 0 <= kHi;
     // The first step in [lo, hi] where `pred` holds (hi + 1 when none); pred
     // false then true along the steps.

@@ -343,8 +343,19 @@ void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, st
     }
 }
 
+bool SolidWithCaps(const Pen& pen) {
+    // What DashPattern::Init(pen, true) finds: no gap leaves a pixel unlit.
+    std::uint64_t period = 0;
+    bool allLit = true;
+    for (std::size_t k = 0; k < pen.dashes.size(); ++k) {
+        if (k % 2 == 1 && pen.dashes[k] > 1u) allLit = false;
+        period += pen.dashes[k];
+    }
+    return period == 0 || allLit;
+}
+
 bool SimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, std::vector<Span>& out) {
-    if (!pen.dashes.empty() || pen.endCap == PS_ENDCAP_ROUND || (a.x == b.x && a.y == b.y)) return false;
+    if (!SolidWithCaps(pen) || pen.endCap == PS_ENDCAP_ROUND || (a.x == b.x && a.y == b.y)) return false;
     const double hw = pen.width / 2.0;
     const double ext = pen.endCap == PS_ENDCAP_SQUARE ? hw : 0.0;
     PieceSpans(Vec{double(a.x), double(a.y)}, Vec{double(b.x), double(b.y)}, hw, ext, ext, clip, out);

@@ -46,6 +46,10 @@ inline bool ThinPen(const Pen& pen) {
     return !pen.geometric || pen.width <= 1;
 }
 
+// Whether a pen drawn with square or round caps lights every step: no dash
+// table, or one whose gaps are all covered by the caps.
+bool SolidWithCaps(const Pen& pen);
+
 // Raster helpers shared with the filled shapes (double coordinates, pixel
 // centres at integers, sampled half-open: left and top edges inside).
 void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, std::vector<Span>& out);

@@ -276,17 +276,17 @@ const Glyph* ScaledFont::Impl::Lookup(char32_t ch, std::vector<std::unique_ptr<G
     return raw;
 }
 
-ScaledFont::ScaledFont(const FontSpec& spec) : spec_(spec), impl_(std::make_unique<Impl>()) {
+ScaledFont::ScaledFont(const FontParams& request) : request_(request), impl_(std::make_unique<Impl>()) {
     Impl& im = *impl_;
-    const MatchedFont match = MatchFont({spec.face, spec.weight, spec.italic, spec.pitchAndFamily});
+    const MatchedFont match = MatchFont({request.face, request.weight, request.italic, request.pitchAndFamily});
     if (!match.file.empty()) im.face = OpenFace(match.file, match.index);
 
-    const int requestedWeight = spec.weight > 0 ? std::clamp(spec.weight, 1, 1000) : 400;
-    const FaceStyle style = SplitStyleWords(spec.face);
+    const int requestedWeight = request.weight > 0 ? std::clamp(request.weight, 1, 1000) : 400;
+    const FaceStyle style = SplitStyleWords(request.face);
     const int weight = style.bold ? std::max(requestedWeight, 700) : requestedWeight;
-    const bool italic = spec.italic || style.italic;
+    const bool italic = request.italic || style.italic;
 
-    im.direction = BaselineDirection(spec.escapement);
+    im.direction = BaselineDirection(request.escapement);
     im.rotated = !(im.direction.cos == 1.0 && im.direction.sin == 0.0);
     im.rotation = {static_cast<FT_Fixed>(std::lround(im.direction.cos * 65536.0)),
                    static_cast<FT_Fixed>(std::lround(-im.direction.sin * 65536.0)),
@@ -296,14 +296,14 @@ ScaledFont::ScaledFont(const FontSpec& spec) : spec_(spec), impl_(std::make_uniq
     FontMetrics& m = metrics_;
     m.weight = weight;
     m.italic = italic;
-    const unsigned char family = spec.pitchAndFamily & 0xF0;
+    const unsigned char family = request.pitchAndFamily & 0xF0;
 
     if (!im.face) {
         // No usable face installed: keep measuring consistently, draw boxes only.
-        m.height = spec.height > 0 ? spec.height : (spec.height < 0 ? -spec.height : kDefaultCellHeight);
+        m.height = request.height > 0 ? request.height : (request.height < 0 ? -request.height : kDefaultCellHeight);
         m.ascent = m.height * 4 / 5;
         m.descent = m.height - m.ascent;
-        m.aveCharWidth = spec.width != 0 ? std::abs(spec.width) : std::max(1, m.height / 2);
+        m.aveCharWidth = request.width != 0 ? std::abs(request.width) : std::max(1, m.height / 2);
         m.maxCharWidth = m.aveCharWidth;
         m.fixedPitch = true;
         m.pitchAndFamily = family;
@@ -316,16 +316,16 @@ ScaledFont::ScaledFont(const FontSpec& spec) : spec_(spec), impl_(std::make_uniq
     SharedFace& f = *im.face;
     const double cellUnits = f.ascentUnits + f.descentUnits;
     int cell = 0;
-    if (spec.height > 0) {
-        cell = spec.height;
-    } else if (spec.height < 0) {
-        cell = std::max(1, static_cast<int>(std::lround(-static_cast<double>(spec.height) * cellUnits / f.unitsPerEm)));
+    if (request.height > 0) {
+        cell = request.height;
+    } else if (request.height < 0) {
+        cell = std::max(1, static_cast<int>(std::lround(-static_cast<double>(request.height) * cellUnits / f.unitsPerEm)));
     } else {
         cell = kDefaultCellHeight;
     }
     const double ppemY = cell * f.unitsPerEm / cellUnits;
     const double naturalAverage = f.avgWidthUnits * ppemY / f.unitsPerEm;
-    const double xScale = spec.width != 0 ? std::abs(spec.width) / naturalAverage : 1.0;
+    const double xScale = request.width != 0 ? std::abs(request.width) / naturalAverage : 1.0;
     const double ppemX = ppemY * xScale;
 
     m.height = cell;
@@ -334,7 +334,7 @@ ScaledFont::ScaledFont(const FontSpec& spec) : spec_(spec), impl_(std::make_uniq
     m.internalLeading = std::max(0, cell - static_cast<int>(std::lround(ppemY)));
     m.externalLeading = static_cast<int>(std::lround(f.lineGapUnits * ppemY / f.unitsPerEm));
     m.aveCharWidth =
-        spec.width != 0 ? std::abs(spec.width) : std::max(1, static_cast<int>(std::lround(naturalAverage)));
+        request.width != 0 ? std::abs(request.width) : std::max(1, static_cast<int>(std::lround(naturalAverage)));
     m.maxCharWidth = std::max(m.aveCharWidth, static_cast<int>(std::lround(f.maxAdvanceUnits * ppemX / f.unitsPerEm)));
     m.fixedPitch = f.fixedPitch;
     // Bit 0 set means variable pitch; bits 1 and 2: an outline (TrueType) face.
@@ -369,7 +369,7 @@ ScaledFont::~ScaledFont() {
     }
 }
 
-std::shared_ptr<ScaledFont> ScaledFont::Get(const FontSpec& spec) {
+std::shared_ptr<ScaledFont> ScaledFont::Get(const FontParams& request) {
     // Made once, never destroyed (see LibraryMutex).
     static auto& mutex = *new std::mutex;
     static auto& live = *new std::vector<std::weak_ptr<ScaledFont>>;
@@ -378,14 +378,14 @@ std::shared_ptr<ScaledFont> ScaledFont::Get(const FontSpec& spec) {
     std::shared_ptr<ScaledFont> font;
     for (auto it = live.begin(); it != live.end();) {
         if (auto f = it->lock()) {
-            if (!font && f->spec() == spec) font = f;
+            if (!font && f->request() == request) font = f;
             ++it;
         } else {
             it = live.erase(it);
         }
     }
     if (!font) {
-        font.reset(new ScaledFont(spec));
+        font.reset(new ScaledFont(request));
         live.push_back(font);
     }
     auto same = std::find(recent.begin(), recent.end(), font);
@@ -596,11 +596,11 @@ int ScaledFont::Draw(const TextSurface& surface, int x, int y, UINT align, const
     }
     // Underline below the baseline, strike-out through the middle of small letters.
     const int thickness = std::max(1, metrics_.height / 16);
-    if (spec_.underline && total > 0) {
+    if (request_.underline && total > 0) {
         const int top = std::min(std::max(1, im.descent / 2), std::max(0, im.descent - thickness));
         fillBand(top, top + thickness, paint.text);
     }
-    if (spec_.strikeOut && total > 0) {
+    if (request_.strikeOut && total > 0) {
         const int top = -std::max(1, im.ascent / 3);
         fillBand(top, top + thickness, paint.text);
     }

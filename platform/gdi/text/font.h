@@ -18,7 +18,7 @@
 namespace plat::gdi::text {
 
 // What a program asks for: the arguments of font creation that matter here.
-struct FontSpec {
+struct FontParams {
     int height = 0;      // > 0 cell height, < 0 em height, 0 default
     int width = 0;       // average character width, 0 default
     int escapement = 0;  // tenths of a degree, counterclockwise
@@ -29,7 +29,7 @@ struct FontSpec {
     unsigned char pitchAndFamily = 0;
     std::string face;
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontParams&) const = default;
 };
 
 struct FontMetrics {
@@ -67,12 +67,12 @@ class FaceHandle;
 
 class ScaledFont {
   public:
-    // The shared font for `spec`; never null. When no face can be loaded the
+    // The shared font for `request`; never null. When no face can be loaded the
     // font still measures (every character has the average width) but draws
     // only its background box.
-    static std::shared_ptr<ScaledFont> Get(const FontSpec& spec);
+    static std::shared_ptr<ScaledFont> Get(const FontParams& request);
 
-    const FontSpec& spec() const { return spec_; }
+    const FontParams& request() const { return request_; }
     const FontMetrics& metrics() const { return metrics_; }
 
     // Width of `length` bytes of `text` along the baseline, in pixels.
@@ -92,8 +92,8 @@ class ScaledFont {
     struct Impl;
 
   private:
-    explicit ScaledFont(const FontSpec& spec);
-    FontSpec spec_;
+    explicit ScaledFont(const FontParams& request);
+    FontParams request_;
     FontMetrics metrics_;
     std::unique_ptr<Impl> impl_;
 };

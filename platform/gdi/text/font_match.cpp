@@ -178,11 +178,3 @@ MatchedFont MatchFont(const FontRequest& request) {
 }
 
 }  // namespace plat::gdi::text
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps a few bytes of its configuration parse unreachable for the
-// rest of the process; a sanitized build must not report that as our leak.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif

@@ -14,7 +14,7 @@ struct FontObject : GdiObject {
     FontObject() : GdiObject(ObjectKind::Font) {}
     ~FontObject() override;
 
-    text::FontSpec spec;
+    text::FontParams request;
     int orientation = 0;  // recorded; glyphs follow the escapement
     BYTE charSet = 0;
     std::shared_ptr<text::ScaledFont> scaled;  // never null once made

@@ -21,12 +21,12 @@ namespace {
 // exhaust memory, never fit a window.
 constexpr int kMaxFontPixels = 4096;
 
-FontObject* MakeFont(const text::FontSpec& spec, int orientation, DWORD charSet, bool stock) {
+FontObject* MakeFont(const text::FontParams& request, int orientation, DWORD charSet, bool stock) {
     auto* font = new FontObject;
-    font->spec = spec;
+    font->request = request;
     font->orientation = orientation;
     font->charSet = static_cast<BYTE>(charSet);
-    font->scaled = text::ScaledFont::Get(spec);
+    font->scaled = text::ScaledFont::Get(request);
     font->stock = stock;
     RegisterObject(font);
     return font;
@@ -47,11 +47,11 @@ GdiObject* StockFont(int index) {
     // Made once, on first use, and kept for the whole process. The default
     // font is a plain sans-serif face with a 16-pixel cell.
     auto make = [](int height, int weight, unsigned char pitchAndFamily) {
-        text::FontSpec spec;
-        spec.height = height;
-        spec.weight = weight;
-        spec.pitchAndFamily = pitchAndFamily;
-        return MakeFont(spec, 0, DEFAULT_CHARSET, true);
+        text::FontParams request;
+        request.height = height;
+        request.weight = weight;
+        request.pitchAndFamily = pitchAndFamily;
+        return MakeFont(request, 0, DEFAULT_CHARSET, true);
     };
     switch (index) {
         case SYSTEM_FONT:
@@ -88,17 +88,17 @@ using gdi::FontObject;
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD /*outPrecision*/, DWORD /*clipPrecision*/, DWORD /*quality*/,
                   DWORD pitchAndFamily, LPCSTR faceName) {
-    gdi::text::FontSpec spec;
-    spec.height = std::clamp(height, -gdi::kMaxFontPixels, gdi::kMaxFontPixels);
-    spec.width = std::clamp(width, -gdi::kMaxFontPixels, gdi::kMaxFontPixels);
-    spec.escapement = escapement % 3600;
-    spec.weight = std::clamp(weight, 0, 1000);
-    spec.italic = italic != 0;
-    spec.underline = underline != 0;
-    spec.strikeOut = strikeOut != 0;
-    spec.pitchAndFamily = static_cast<unsigned char>(pitchAndFamily);
-    if (faceName) spec.face.assign(faceName, strnlen(faceName, 31));  // a face name holds at most 31 characters
-    return gdi::ToHandle<HFONT>(gdi::MakeFont(spec, orientation, charSet, false));
+    gdi::text::FontParams request;
+    request.height = std::clamp(height, -gdi::kMaxFontPixels, gdi::kMaxFontPixels);
+    request.width = std::clamp(width, -gdi::kMaxFontPixels, gdi::kMaxFontPixels);
+    request.escapement = escapement % 3600;
+    request.weight = std::clamp(weight, 0, 1000);
+    request.italic = italic != 0;
+    request.underline = underline != 0;
+    request.strikeOut = strikeOut != 0;
+    request.pitchAndFamily = static_cast<unsigned char>(pitchAndFamily);
+    if (faceName) request.face.assign(faceName, strnlen(faceName, 31));  // a face name holds at most 31 characters
+    return gdi::ToHandle<HFONT>(gdi::MakeFont(request, orientation, charSet, false));
 }
 
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
@@ -117,7 +117,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (updateCP) {
         // The position moves along the baseline: past the text when it was
         // aligned left, back to its start when aligned right, not when centred.
-        const gdi::text::Direction dir = gdi::text::BaselineDirection(font->spec.escapement);
+        const gdi::text::Direction dir = gdi::text::BaselineDirection(font->request.escapement);
         const int dx = static_cast<int>(std::lround(advance * dir.cos));
         const int dy = static_cast<int>(std::lround(-advance * dir.sin));
         switch (align & TA_CENTER) {
@@ -180,8 +180,8 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
     tm->tmDefaultChar = '?';
     tm->tmBreakChar = ' ';
     tm->tmItalic = m.italic ? 1 : 0;
-    tm->tmUnderlined = font->spec.underline ? 1 : 0;
-    tm->tmStruckOut = font->spec.strikeOut ? 1 : 0;
+    tm->tmUnderlined = font->request.underline ? 1 : 0;
+    tm->tmStruckOut = font->request.strikeOut ? 1 : 0;
     tm->tmPitchAndFamily = m.pitchAndFamily;
     tm->tmCharSet = font->charSet == DEFAULT_CHARSET ? static_cast<BYTE>(ANSI_CHARSET) : font->charSet;
     return TRUE;
