@@ -48,6 +48,13 @@ case "${1:-}" in
     echo "== plain build"
     configure_build build
     ctest --test-dir build -L unit -j "$JOBS" --output-on-failure
+    echo "== install, then build the README's example with pkg-config"
+    prefix=$(mktemp -d)
+    cmake --install build --prefix "$prefix" >/dev/null
+    pcdir=$(dirname "$(find "$prefix" -name tulo.pc | head -n 1)")
+    PKG_CONFIG_PATH="$pcdir" cc tests/consumer/hello.c $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs tulo) \
+      -Wall -Wextra -Werror -o "$prefix/hello"
+    rm -rf "$prefix"
     echo "== end to end, real display under Xvfb"
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=ignore
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
