@@ -51,6 +51,10 @@ PenSet MakePens(const WindowData* wd);
 void SelectPens(const Frame& frame, const PenSet& pens);
 // Destroys pens that were never selected.
 void DeletePens(const PenSet& pens);
+// Whether the pages still hold the pens made from the window's current colour
+// and line settings, so that making them again would change nothing; the
+// caller holds the frame's lock.
+bool PensCurrent(const Frame& frame);
 
 // The colour value of an RGB value read from a page: the lowest palette index
 // holding it, else the RGB value marked with bits 24 and 25.

@@ -48,16 +48,12 @@ extern "C" TULO_API void setcolor(int color) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     wd->drawColor = color;
     const COLORREF rgb = static_cast<COLORREF>(converttorgb(color));
-    // Text colours and pens change under one hold of the lock; the pens are
-    // made before it.
-    const tulo::PenSet pens = tulo::MakePens(wd);
+    // Text colours and pens change under one hold of the lock; pens that the
+    // pages already hold for these settings are kept.
     tulo::Frame frame(wd);
-    if (!frame) {
-        tulo::DeletePens(pens);
-        return;
-    }
+    if (!frame) return;
     for (int i = 0; i < PAGE_COUNT; ++i) SetTextColor(frame.page(i), rgb);
-    tulo::SelectPens(frame, pens);
+    if (!tulo::PensCurrent(frame)) tulo::SelectPens(frame, tulo::MakePens(wd));
 }
 
 extern "C" TULO_API void setbkcolor(int color) {

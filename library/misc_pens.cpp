@@ -103,10 +103,29 @@ PenSet MakePens(const WindowData* wd) {
 }
 
 void SelectPens(const Frame& frame, const PenSet& pens) {
+    WindowData* wd = frame.window();
     for (int i = 0; i < PAGE_COUNT; ++i) {
+        wd->madePens[i] = nullptr;
         if (pens.pen[i] == nullptr) continue;  // not made: the page keeps a working pen
         DeleteObject(SelectObject(frame.page(i), pens.pen[i]));
+        wd->madePens[i] = pens.pen[i];
     }
+    wd->madePenColor = static_cast<COLORREF>(converttorgb(wd->drawColor));
+    wd->madePenStyle = wd->lineStyle;
+    wd->madePenPattern = wd->linePattern;
+    wd->madePenThickness = wd->lineThickness;
+}
+
+bool PensCurrent(const Frame& frame) {
+    const WindowData* wd = frame.window();
+    if (wd->madePenColor != static_cast<COLORREF>(converttorgb(wd->drawColor)) || wd->madePenStyle != wd->lineStyle ||
+        wd->madePenPattern != wd->linePattern || wd->madePenThickness != wd->lineThickness) {
+        return false;
+    }
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        if (wd->madePens[i] == nullptr || GetCurrentObject(frame.page(i), OBJ_PEN) != wd->madePens[i]) return false;
+    }
+    return true;
 }
 
 void DeletePens(const PenSet& pens) {
@@ -115,14 +134,9 @@ void DeletePens(const PenSet& pens) {
 
 void CreateNewPen() {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    // Made before the lock, so that the lock covers only the exchange.
-    const PenSet pens = MakePens(wd);
     Frame frame(wd);
-    if (!frame) {
-        DeletePens(pens);
-        return;
-    }
-    SelectPens(frame, pens);
+    if (!frame || PensCurrent(frame)) return;
+    SelectPens(frame, MakePens(wd));
 }
 
 }  // namespace tulo

@@ -63,6 +63,14 @@ struct WindowData {
     TULO__MouseHandler mouseHandlers[TULO__MouseKinds] = {};
     bool refreshing = true;        // automatic refresh after drawing
     plat::HANDLE mutex = nullptr;  // re-entrant; see the header comment
+    // The pens last made for the pages and what they were made from, so that
+    // remaking identical pens is skipped while the pages still hold them
+    // (program thread; compared with the pages under the mutex).
+    plat::HPEN madePens[PAGE_COUNT] = {};
+    plat::COLORREF madePenColor = 0;
+    int madePenStyle = -1;
+    unsigned madePenPattern = 0;
+    int madePenThickness = 0;
 };
 
 // The window table: index = window id; closed windows keep a null entry, ids are never reused.

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,15 +39,24 @@ constexpr std::uint32_t kLiveDC = 0x44435F31u;      // "DC_1"
 
 // Base of every graphics object. Objects of the text service (fonts) derive
 // from it as well; the virtual destructor lets DeleteObject free them.
+//
+// Objects live in a pool of their own that is never given back to the system:
+// a handle is checked by its address (inside the pool, on a slot boundary)
+// and the slot's `registered` flag, without a lock, and a stale handle always
+// points at readable memory.
 struct GdiObject {
     explicit GdiObject(ObjectKind k) : kind(k) {}
     GdiObject(const GdiObject&) = delete;
     GdiObject& operator=(const GdiObject&) = delete;
     virtual ~GdiObject();
 
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     std::uint32_t magic = kLiveObject;
     ObjectKind kind;
     bool stock = false;
+    std::atomic<bool> registered{false};  // set by RegisterObject, cleared before the object is freed
     std::atomic<bool> deletePending{false};
     std::atomic<int> selectCount{0};  // device contexts holding the object
 };

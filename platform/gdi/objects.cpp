@@ -1,13 +1,16 @@
-// Graphics objects: creation, the handle registry, stock objects, selection
-// into device contexts and deletion, object queries, regions and palettes.
+// Graphics objects: the pool they live in and the handle check, creation,
+// stock objects, selection into device contexts and deletion, object queries,
+// regions and palettes.
 //
-// The registry is consulted only when a handle enters (SelectObject,
-// DeleteObject, GetObject, region calls), never while drawing, so drawing
-// stays lock-free. Its mutex is the only lock of the graphics device.
+// Handles are checked when they enter (SelectObject, DeleteObject, GetObject,
+// region calls) by address and flag, without a lock. The pool's free lists
+// are guarded by a short spin lock, held only to pop or push one slot.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <unordered_set>
+#include <new>
+#include <thread>
 
 #include "gdi/dc.h"
 
@@ -19,18 +22,94 @@ GdiObject::~GdiObject() {
 
 namespace {
 
-std::mutex& RegistryMutex() {
-    static std::mutex m;
-    return m;
+// The pool: one reservation of address space, carved into chunks made
+// readable and writable as they are needed; each chunk holds slots of one
+// size. Nothing is ever unmapped.
+constexpr std::size_t kArenaBytes = std::size_t(1) << 30;
+constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
+constexpr std::size_t kChunks = kArenaBytes / kChunkBytes;
+constexpr std::size_t kSlotAlign = 64;
+constexpr std::size_t kClasses = kChunkBytes / kSlotAlign;
+
+struct FreeSlot {
+    FreeSlot* next;
+};
+
+struct SizeClass {
+    FreeSlot* free = nullptr;
+    char* next = nullptr;  // unused part of the class's newest chunk
+    char* end = nullptr;
+};
+
+struct Pool {
+    char* base = nullptr;
+    std::atomic<std::size_t> chunksUsed{0};
+    std::atomic<std::uint32_t> slotSize[kChunks] = {};  // 0: chunk not carved
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    SizeClass classes[kClasses + 1];
+
+    Pool() {
+        void* p = mmap(nullptr, kArenaBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    }
+    void Lock() {
+        while (busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void Unlock() { busy.clear(std::memory_order_release); }
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;  // never destroyed: objects outlive static destruction
+    return *pool;
 }
-std::unordered_set<const void*>& Registry() {
-    static std::unordered_set<const void*> r;
-    return r;
+
+std::size_t ClassOf(std::size_t size) {
+    return (std::max<std::size_t>(size, 1) + kSlotAlign - 1) / kSlotAlign;
+}
+
+// A slot of `size` bytes, or null when the pool is exhausted.
+void* PoolAllocate(std::size_t size) {
+    Pool& pool = ThePool();
+    const std::size_t c = ClassOf(size);
+    if (pool.base == nullptr || c > kClasses) return nullptr;
+    const std::size_t slot = c * kSlotAlign;
+    pool.Lock();
+    SizeClass& cls = pool.classes[c];
+    void* result = nullptr;
+    if (cls.free != nullptr) {
+        result = cls.free;
+        cls.free = cls.free->next;
+    } else {
+        if (cls.next == nullptr || static_cast<std::size_t>(cls.end - cls.next) < slot) {
+            const std::size_t chunk = pool.chunksUsed.load(std::memory_order_relaxed);
+            char* start = pool.base + chunk * kChunkBytes;
+            if (chunk >= kChunks || mprotect(start, kChunkBytes, PROT_READ | PROT_WRITE) != 0) {
+                pool.Unlock();
+                return nullptr;
+            }
+            pool.slotSize[chunk].store(static_cast<std::uint32_t>(slot), std::memory_order_release);
+            pool.chunksUsed.store(chunk + 1, std::memory_order_release);
+            cls.next = start;
+            cls.end = start + kChunkBytes;
+        }
+        result = cls.next;
+        cls.next += slot;
+    }
+    pool.Unlock();
+    return result;
+}
+
+void PoolFree(void* p, std::size_t size) {
+    if (p == nullptr) return;
+    Pool& pool = ThePool();
+    pool.Lock();
+    SizeClass& cls = pool.classes[ClassOf(size)];
+    cls.free = new (p) FreeSlot{cls.free};
+    pool.Unlock();
 }
 
 void Unregister(GdiObject* o) {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    Registry().erase(o);
+    o->registered.store(false, std::memory_order_release);
 }
 
 template <class T>
@@ -124,18 +203,35 @@ void HatchRows(int hatch, std::uint8_t rows[8]) {
 
 }  // namespace
 
+void* GdiObject::operator new(std::size_t size) {
+    void* p = PoolAllocate(size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+void GdiObject::operator delete(void* p, std::size_t size) {
+    PoolFree(p, size);
+}
+
 GdiObject* RegisterObject(GdiObject* object) {
     if (!object) return nullptr;
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    Registry().insert(object);
+    object->registered.store(true, std::memory_order_release);
     return object;
 }
 
 GdiObject* LookupObject(const void* handle) {
-    if (!handle) return nullptr;
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    if (Registry().count(handle) == 0) return nullptr;
-    return static_cast<GdiObject*>(const_cast<void*>(handle));
+    const Pool& pool = ThePool();
+    const auto p = reinterpret_cast<std::uintptr_t>(handle);
+    const auto base = reinterpret_cast<std::uintptr_t>(pool.base);
+    if (pool.base == nullptr || p < base) return nullptr;
+    const std::size_t offset = p - base;
+    const std::size_t chunk = offset / kChunkBytes;
+    if (chunk >= pool.chunksUsed.load(std::memory_order_acquire)) return nullptr;
+    const std::size_t size = pool.slotSize[chunk].load(std::memory_order_acquire);
+    const std::size_t within = offset % kChunkBytes;
+    if (size == 0 || within % size != 0 || within + size > kChunkBytes) return nullptr;
+    auto* object = reinterpret_cast<GdiObject*>(p);
+    return object->registered.load(std::memory_order_acquire) ? object : nullptr;
 }
 
 void HoldObject(GdiObject* object) {

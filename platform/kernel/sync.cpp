@@ -1,10 +1,13 @@
 // Handles, threads, events, mutexes and waits.
 //
-// All waitable state (event flags, mutex owners, thread ends) is guarded by one
-// lock, so a wait for several objects sees them at one instant. A waiting
-// thread parks on its own condition variable, entered in the waiter list of
-// every object it waits for; changing an object's state wakes its waiters,
-// which re-check. Nothing polls: an idle thread sleeps in the kernel.
+// Event flags and thread ends are guarded by one lock, so a wait for several
+// objects sees them at one instant. A mutex's owner is one atomic word: a free
+// mutex is taken, and an owned one released, with a single atomic operation
+// and no lock; the lock is entered only to wait for an owned mutex or to wake
+// threads that wait for it. A waiting thread parks on its own condition
+// variable, entered in the waiter list of every object it waits for before it
+// checks them; changing an object's state wakes its waiters, which re-check.
+// Nothing polls: an idle thread sleeps in the kernel.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +30,8 @@ struct HandleTable {
     std::mutex lock;
     std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> objects;
     std::uintptr_t next = 0x1000;
+    // Counts removals: a thread's cached lookups are good while it is unchanged.
+    std::atomic<std::uint64_t> removals{0};
 };
 
 HandleTable& Handles() {
@@ -43,13 +48,27 @@ struct Waiter {
 };
 
 class MutexObject;
+class Waitable;
+
+// The last waitable objects a thread looked up, so that taking and releasing
+// the same mutex again needs neither the table's lock nor a reference count.
+struct CachedHandle {
+    std::uintptr_t handle = 0;
+    std::uint64_t removals = 0;
+    std::shared_ptr<Waitable> object;
+};
+constexpr int kCachedHandles = 4;
 
 struct ThreadState {
     DWORD id = 0;
     DWORD lastError = 0;
     bool ended = false;
     Waiter waiter;
-    std::vector<std::weak_ptr<MutexObject>> owned;  // mutexes this thread took; touched only by this thread
+    // Mutexes this thread owns, each once, whatever its recursion count;
+    // touched only by this thread.
+    std::vector<std::shared_ptr<MutexObject>> owned;
+    CachedHandle cache[kCachedHandles];
+    int nextCache = 0;
     ~ThreadState();
 };
 
@@ -81,14 +100,29 @@ class Waitable : public Object {
   public:
     // All members below are used with SyncLock() held.
     virtual bool Ready(DWORD thread) const = 0;
-    // Takes the object for `thread` (which must be the calling thread); returns
-    // true when this took an abandoned mutex.
-    virtual bool Take(DWORD thread) = 0;
+    // Takes the object for `thread` (which must be the calling thread) if it
+    // is ready; `abandoned` tells whether this took an abandoned mutex. False
+    // (nothing changed) when it was not ready, or a mutex was taken meanwhile
+    // by a thread that needs no lock to take it.
+    virtual bool TryTake(DWORD thread, bool& abandoned) = 0;
+    // Gives back a take that a wait for several objects cannot complete.
+    virtual void Untake(DWORD, bool) {}
+    virtual MutexObject* AsMutex() { return nullptr; }
     void WakeWaiters() {
         for (Waiter* w : waiters_) w->cv.notify_one();
     }
-    void AddWaiter(Waiter* w) { waiters_.push_back(w); }
-    void RemoveWaiter(Waiter* w) { waiters_.erase(std::find(waiters_.begin(), waiters_.end(), w)); }
+    void AddWaiter(Waiter* w) {
+        waiters_.push_back(w);
+        waiting_.fetch_add(1, std::memory_order_seq_cst);
+    }
+    void RemoveWaiter(Waiter* w) {
+        waiters_.erase(std::find(waiters_.begin(), waiters_.end(), w));
+        waiting_.fetch_sub(1, std::memory_order_seq_cst);
+    }
+
+  protected:
+    // Threads in waiters_, readable without the lock.
+    std::atomic<int> waiting_{0};
 
   private:
     std::vector<Waiter*> waiters_;
@@ -98,10 +132,13 @@ class EventObject final : public Waitable {
   public:
     EventObject(bool manual, bool initial) : manual_(manual), signalled_(initial) {}
     bool Ready(DWORD) const override { return signalled_; }
-    bool Take(DWORD) override {
+    bool TryTake(DWORD, bool& abandoned) override {
+        abandoned = false;
+        if (!signalled_) return false;
         if (!manual_) signalled_ = false;
-        return false;
+        return true;
     }
+    void Untake(DWORD, bool) override { signalled_ = true; }
     void Set() {
         signalled_ = true;
         WakeWaiters();
@@ -115,46 +152,85 @@ class EventObject final : public Waitable {
 
 class MutexObject final : public Waitable {
   public:
-    bool Ready(DWORD thread) const override { return owner_ == 0 || owner_ == thread; }
-    bool Take(DWORD thread) override {
-        if (owner_ == thread) {
+    MutexObject* AsMutex() override { return this; }
+    bool Ready(DWORD thread) const override {
+        const DWORD owner = owner_.load(std::memory_order_seq_cst);
+        return owner == 0 || owner == thread;
+    }
+    // Needs no lock: the owner word decides. `thread` is the calling thread.
+    bool TryTake(DWORD thread, bool& abandoned) override {
+        abandoned = false;
+        DWORD owner = owner_.load(std::memory_order_seq_cst);
+        if (owner == thread) {
             ++count_;
-            return false;
+            return true;
         }
-        owner_ = thread;
+        owner = 0;
+        if (!owner_.compare_exchange_strong(owner, thread, std::memory_order_seq_cst)) return false;
         count_ = 1;
         tl_thread.owned.push_back(std::static_pointer_cast<MutexObject>(shared_from_this()));
-        bool abandoned = abandoned_;
-        abandoned_ = false;
-        return abandoned;
+        abandoned = abandoned_.exchange(false, std::memory_order_acq_rel);
+        return true;
     }
+    // With SyncLock() held.
+    void Untake(DWORD thread, bool abandoned) override {
+        if (count_ > 1) {
+            --count_;
+            return;
+        }
+        if (abandoned) abandoned_.store(true, std::memory_order_relaxed);
+        Free(thread);
+        WakeWaiters();
+    }
+    // Needs no lock; the waiters are woken under it.
     bool Release(DWORD thread) {
-        if (owner_ != thread || count_ == 0) return false;
+        if (owner_.load(std::memory_order_relaxed) != thread || count_ == 0) return false;
         if (--count_ == 0) {
-            owner_ = 0;
-            WakeWaiters();
+            Free(thread);
+            if (waiting_.load(std::memory_order_seq_cst) > 0) {
+                std::lock_guard<std::mutex> guard(SyncLock());
+                WakeWaiters();
+            }
         }
         return true;
     }
-    // The owner ended without releasing: the next taker is told.
+    // The owner ended without releasing: the next taker is told. Runs on the
+    // owner's thread with SyncLock() held.
     void Abandon(DWORD thread) {
-        if (owner_ != thread) return;
-        owner_ = 0;
+        if (owner_.load(std::memory_order_relaxed) != thread) return;
         count_ = 0;
-        abandoned_ = true;
+        abandoned_.store(true, std::memory_order_relaxed);
+        owner_.store(0, std::memory_order_seq_cst);
         WakeWaiters();
     }
 
   private:
-    DWORD owner_ = 0;
-    unsigned count_ = 0;
-    bool abandoned_ = false;
+    // Ends the calling thread's ownership.
+    void Free(DWORD) {
+        auto& owned = tl_thread.owned;
+        for (auto it = owned.end(); it != owned.begin();) {
+            --it;
+            if (it->get() == this) {
+                owned.erase(it);
+                break;
+            }
+        }
+        count_ = 0;
+        owner_.store(0, std::memory_order_seq_cst);
+    }
+
+    std::atomic<DWORD> owner_{0};
+    unsigned count_ = 0;  // touched only by the owner
+    std::atomic<bool> abandoned_{false};
 };
 
 class ThreadObject final : public Waitable {
   public:
     bool Ready(DWORD) const override { return ended_; }
-    bool Take(DWORD) override { return false; }
+    bool TryTake(DWORD, bool& abandoned) override {
+        abandoned = false;
+        return ended_;
+    }
 
     // Guarded by SyncLock().
     DWORD id = 0;
@@ -175,49 +251,100 @@ void EndCurrentThread() {
         hooks = Hooks().hooks;
     }
     for (ThreadEndHook hook : hooks) hook(tl_thread.id);
-    std::lock_guard<std::mutex> guard(SyncLock());
-    for (auto& weak : tl_thread.owned) {
-        if (auto mutex = weak.lock()) mutex->Abandon(tl_thread.id);
+    std::vector<std::shared_ptr<MutexObject>> owned;
+    owned.swap(tl_thread.owned);
+    {
+        std::lock_guard<std::mutex> guard(SyncLock());
+        for (auto& mutex : owned) mutex->Abandon(tl_thread.id);
     }
-    tl_thread.owned.clear();
+    for (CachedHandle& c : tl_thread.cache) c = CachedHandle{};
 }
 
 ThreadState::~ThreadState() {
     EndCurrentThread();
 }
 
-// The wait shared by WaitForSingleObject and WaitForMultipleObjects.
+// Takes one of `objects` (all of them for waitAll) if it can; the result
+// code, or WAIT_TIMEOUT when nothing could be taken. SyncLock() held.
+DWORD TryTakeObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, DWORD self) {
+    if (!waitAll) {
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            bool abandoned = false;
+            if (objects[i]->TryTake(self, abandoned)) {
+                return static_cast<DWORD>(i) + (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
+            }
+        }
+        return WAIT_TIMEOUT;
+    }
+    if (!std::all_of(objects.begin(), objects.end(), [&](auto& o) { return o->Ready(self); })) return WAIT_TIMEOUT;
+    bool abandoned[MAXIMUM_WAIT_OBJECTS] = {};
+    bool any = false;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i]->TryTake(self, abandoned[i])) {
+            // A mutex was taken in between: give back what was taken, wait on.
+            while (i-- > 0) objects[i]->Untake(self, abandoned[i]);
+            return WAIT_TIMEOUT;
+        }
+        any |= abandoned[i];
+    }
+    return any ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+}
+
+// The wait shared by WaitForSingleObject and WaitForMultipleObjects. The
+// waiter is entered before the objects are checked, so a mutex released
+// without the lock between the check and the sleep still wakes it.
 DWORD Wait(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, DWORD milliseconds) {
     const DWORD self = CurrentId();
     const bool forever = milliseconds == INFINITE;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
     Waiter* waiter = &tl_thread.waiter;
     std::unique_lock<std::mutex> lock(SyncLock());
+    for (auto& o : objects) o->AddWaiter(waiter);
+    DWORD result;
     for (;;) {
-        if (waitAll) {
-            bool all = std::all_of(objects.begin(), objects.end(), [&](auto& o) { return o->Ready(self); });
-            if (all) {
-                bool abandoned = false;
-                for (auto& o : objects) abandoned |= o->Take(self);
-                return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
-            }
-        } else {
-            for (std::size_t i = 0; i < objects.size(); ++i) {
-                if (objects[i]->Ready(self)) {
-                    bool abandoned = objects[i]->Take(self);
-                    return static_cast<DWORD>(i) + (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
-                }
-            }
-        }
-        if (!forever && Clock::now() >= deadline) return WAIT_TIMEOUT;
-        for (auto& o : objects) o->AddWaiter(waiter);
+        result = TryTakeObjects(objects, waitAll, self);
+        if (result != WAIT_TIMEOUT) break;
+        if (!forever && Clock::now() >= deadline) break;
         if (forever) {
             waiter->cv.wait(lock);
         } else {
             waiter->cv.wait_until(lock, deadline);
         }
-        for (auto& o : objects) o->RemoveWaiter(waiter);
     }
+    for (auto& o : objects) o->RemoveWaiter(waiter);
+    return result;
+}
+
+// The waitable object behind `handle` from the thread's cache, or null when
+// it is not cached (or a handle was closed since it was).
+Waitable* CachedWaitable(HANDLE handle, HandleTable& table) {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    const std::uint64_t removals = table.removals.load(std::memory_order_acquire);
+    for (CachedHandle& c : tl_thread.cache) {
+        if (c.handle == value && c.object && c.removals == removals) return c.object.get();
+    }
+    return nullptr;
+}
+
+// Looks `handle` up and keeps it in the thread's cache. Null for a handle
+// that is not a waitable object.
+Waitable* LookupWaitable(HANDLE handle) {
+    HandleTable& table = Handles();
+    if (Waitable* cached = CachedWaitable(handle, table)) return cached;
+    std::shared_ptr<Waitable> object;
+    std::uint64_t removals;
+    {
+        std::lock_guard<std::mutex> guard(table.lock);
+        removals = table.removals.load(std::memory_order_relaxed);
+        auto it = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (it == table.objects.end()) return nullptr;
+        object = std::dynamic_pointer_cast<Waitable>(it->second);
+    }
+    if (!object) return nullptr;
+    CachedHandle& slot = tl_thread.cache[tl_thread.nextCache];
+    tl_thread.nextCache = (tl_thread.nextCache + 1) % kCachedHandles;
+    slot = CachedHandle{reinterpret_cast<std::uintptr_t>(handle), removals, std::move(object)};
+    return slot.object.get();
 }
 
 DWORD ThreadMain(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTINE start, LPVOID parameter) {
@@ -260,6 +387,7 @@ std::shared_ptr<Object> RemoveHandle(HANDLE handle) {
     if (it == table.objects.end()) return nullptr;
     std::shared_ptr<Object> object = std::move(it->second);
     table.objects.erase(it);
+    table.removals.fetch_add(1, std::memory_order_release);
     return object;
 }
 
@@ -344,25 +472,29 @@ BOOL ResetEvent(HANDLE event) {
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR) {
     auto object = std::make_shared<MutexObject>();
     if (initialOwner) {
-        std::lock_guard<std::mutex> guard(SyncLock());
-        object->Take(CurrentId());
+        bool abandoned = false;
+        object->TryTake(CurrentId(), abandoned);
     }
     return AddHandle(object);
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
-    auto object = Lookup<MutexObject>(mutex);
+    Waitable* waitable = LookupWaitable(mutex);
+    MutexObject* object = waitable ? waitable->AsMutex() : nullptr;
     if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
-    DWORD self = CurrentId();
-    std::lock_guard<std::mutex> guard(SyncLock());
-    if (!object->Release(self)) return Fail(ERROR_NOT_OWNER, FALSE);
+    if (!object->Release(CurrentId())) return Fail(ERROR_NOT_OWNER, FALSE);
     return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    auto object = Lookup<Waitable>(handle);
+    Waitable* object = LookupWaitable(handle);
     if (!object) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
-    return Wait({object}, false, milliseconds);
+    // A mutex that is free or already the caller's is taken without the lock.
+    if (MutexObject* mutex = object->AsMutex()) {
+        bool abandoned = false;
+        if (mutex->TryTake(CurrentId(), abandoned)) return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+    }
+    return Wait({std::static_pointer_cast<Waitable>(object->shared_from_this())}, false, milliseconds);
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {

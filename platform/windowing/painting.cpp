@@ -4,7 +4,8 @@
 // A window's update area is kept as its bounding rectangle. Invalidating from
 // any thread widens it and, when it was empty, enters the window in its
 // queue's paint list, which retrieval turns into one WM_PAINT once nothing else
-// is queued. Device contexts handed out here draw straight on the screen
+// is queued. While an update is
+// pending, invalidating only widens it: no wake-up. Device contexts handed out here draw straight on the screen
 // surface; what they drew is presented when the paint or the DC ends.
 #include <mutex>
 #include <unordered_map>
@@ -102,10 +103,10 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         for (auto& window : all) AddUpdate(window, ClientRect(*window), erase != FALSE);
         return TRUE;
     }
-    auto window = Find(hwnd);
+    const std::shared_ptr<Window>* window = FindCached(hwnd);
     if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    RECT area = rect ? Intersect(*rect, ClientRect(*window)) : ClientRect(*window);
-    AddUpdate(window, area, erase != FALSE);
+    RECT area = rect ? Intersect(*rect, ClientRect(**window)) : ClientRect(**window);
+    AddUpdate(*window, area, erase != FALSE);
     return TRUE;
 }
 

@@ -64,7 +64,7 @@ struct Window {
     DWORD exStyle;
     std::string title;
     RECT outer;
-    LONG_PTR userData = 0;
+    std::atomic<LONG_PTR> userData{0};  // also read without the lock
     bool destroying = false;
     std::vector<testing::MenuEntry> systemMenu;
 
@@ -118,6 +118,7 @@ struct Registry {
     // Window and menu handles are 1 modulo 4: never equal to a kernel handle, a
     // memory block handle or the address of any object.
     std::uintptr_t nextHandle = 0x20001;
+    std::atomic<std::uint64_t> removals{0};  // windows removed so far (changed under lock)
     std::uint64_t nextOrder = 1;
     ATOM nextAtom = 0xC000;
 };
@@ -126,6 +127,10 @@ Registry& Reg();
 
 // The live window behind `hwnd`, or null.
 std::shared_ptr<Window> Find(HWND hwnd);
+// The same through the calling thread's one-entry cache, which needs no lock
+// while no window was removed since it was filled. Null, or a reference that
+// stays good until the thread's next FindCached.
+const std::shared_ptr<Window>* FindCached(HWND hwnd);
 // The calling thread's queue, made on first use.
 std::shared_ptr<Queue> CurrentQueue();
 // The queue of thread `id` if it has one.

@@ -87,6 +87,36 @@ std::shared_ptr<Window> Find(HWND hwnd) {
     return it == reg.windows.end() ? nullptr : it->second;
 }
 
+namespace {
+
+struct CachedWindow {
+    std::uintptr_t handle = 0;
+    std::uint64_t removals = 0;
+    std::shared_ptr<Window> window;
+};
+thread_local CachedWindow tl_window;
+
+}  // namespace
+
+const std::shared_ptr<Window>* FindCached(HWND hwnd) {
+    Registry& reg = Reg();
+    const auto value = reinterpret_cast<std::uintptr_t>(hwnd);
+    if (tl_window.window && tl_window.handle == value &&
+        tl_window.removals == reg.removals.load(std::memory_order_acquire)) {
+        return &tl_window.window;
+    }
+    std::shared_ptr<Window> window;
+    std::uint64_t removals;
+    {
+        std::lock_guard<std::mutex> guard(reg.lock);
+        removals = reg.removals.load(std::memory_order_relaxed);
+        auto it = reg.windows.find(value);
+        if (it != reg.windows.end()) window = it->second;
+    }
+    tl_window = CachedWindow{value, removals, std::move(window)};
+    return tl_window.window ? &tl_window.window : nullptr;
+}
+
 std::shared_ptr<Queue> CurrentQueue() {
     static std::once_flag hookOnce;
     std::call_once(hookOnce, [] { kernel::AddThreadEndHook(OnThreadEnd); });
@@ -121,6 +151,7 @@ void RemoveWindow(const std::shared_ptr<Window>& window) {
         Registry& reg = Reg();
         std::lock_guard<std::mutex> guard(reg.lock);
         reg.windows.erase(reinterpret_cast<std::uintptr_t>(window->hwnd));
+        reg.removals.fetch_add(1, std::memory_order_release);
         for (auto it = reg.menus.begin(); it != reg.menus.end();) {
             it = it->second == window ? reg.menus.erase(it) : std::next(it);
         }
@@ -312,8 +343,7 @@ LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value) {
     LONG_PTR previous = 0;
     switch (index) {
         case GWL_USERDATA:
-            previous = window->userData;
-            window->userData = value;
+            previous = window->userData.exchange(value, std::memory_order_acq_rel);
             break;
         case GWL_WNDPROC:
             if (!value) return Fail(ERROR_INVALID_PARAMETER, LONG_PTR{0});
@@ -336,12 +366,15 @@ LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LONG_PTR GetWindowLongA(HWND hwnd, int index) {
+    if (index == GWL_USERDATA) {
+        const std::shared_ptr<Window>* cached = FindCached(hwnd);
+        if (!cached) return Fail(ERROR_INVALID_WINDOW_HANDLE, LONG_PTR{0});
+        return (*cached)->userData.load(std::memory_order_acquire);
+    }
     auto window = Find(hwnd);
     if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, LONG_PTR{0});
     std::lock_guard<std::mutex> guard(Reg().lock);
     switch (index) {
-        case GWL_USERDATA:
-            return window->userData;
         case GWL_WNDPROC:
             return reinterpret_cast<LONG_PTR>(window->proc);
         case GWL_STYLE:
