@@ -47,7 +47,7 @@ case "${1:-}" in
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     echo "== plain build"
     configure_build build
-    ctest --test-dir build -L unit -j "$JOBS" --output-on-failure
+    ctest --test-dir build -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
     echo "== install, then build the README's example with pkg-config"
     prefix=$(mktemp -d)
     cmake --install build --prefix "$prefix" >/dev/null
@@ -56,13 +56,13 @@ case "${1:-}" in
       -Wall -Wextra -Werror -o "$prefix/hello"
     rm -rf "$prefix"
     echo "== end to end, real display under Xvfb"
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=ignore
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=error
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
     configure_build build-asan -DTULO_SANITIZE=address,undefined -DTULO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-    ctest --test-dir build-asan -L unit -j "$JOBS" --output-on-failure
+    ctest --test-dir build-asan -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
     echo "== ThreadSanitizer (threading tests)"
     configure_build build-tsan -DTULO_SANITIZE=thread -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF
-    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure
+    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure --no-tests=error
     ;;
   bench)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
