@@ -28,22 +28,10 @@ class FillsTest : public WindowTest {
     int id_ = -1;
 };
 
-std::vector<int> Page() {
-    std::vector<int> pixels;
-    pixels.reserve(kW * kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) pixels.push_back(getpixel(x, y));
-    return pixels;
-}
+std::vector<int> Page() { return window_test::Page(kW, kH); }
 
 ::testing::AssertionResult SamePage(const std::vector<int>& got, const std::vector<int>& want) {
-    for (int i = 0; i < kW * kH; ++i) {
-        if (got[i] != want[i]) {
-            return ::testing::AssertionFailure() << "first differing pixel (" << i % kW << ", " << i / kW
-                                                 << "): " << got[i] << " instead of " << want[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return window_test::SamePage(got, want, kW);
 }
 
 // Success when every pixel of [left, right) x [top, bottom) of the active page

@@ -27,23 +27,10 @@ class LinesTest : public WindowTest {
     int id_ = -1;
 };
 
-// The whole active page, row by row.
-std::vector<int> Page() {
-    std::vector<int> pixels;
-    pixels.reserve(kW * kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) pixels.push_back(getpixel(x, y));
-    return pixels;
-}
+std::vector<int> Page() { return window_test::Page(kW, kH); }
 
 ::testing::AssertionResult SamePage(const std::vector<int>& got, const std::vector<int>& want) {
-    for (int i = 0; i < kW * kH; ++i) {
-        if (got[i] != want[i]) {
-            return ::testing::AssertionFailure() << "first differing pixel (" << i % kW << ", " << i / kW
-                                                 << "): " << got[i] << " instead of " << want[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return window_test::SamePage(got, want, kW);
 }
 
 // Inclusive bounding box of the pixels of one colour.

@@ -61,6 +61,28 @@ inline ::testing::AssertionResult AreaIs(const Screen& s, int left, int top, int
     return ::testing::AssertionSuccess();
 }
 
+// The whole active page of the current window, row by row, as getpixel reads it.
+inline std::vector<int> Page(int width, int height) {
+    std::vector<int> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(getpixel(x, y));
+    return pixels;
+}
+
+// Success when two pages of rows `width` pixels wide agree; otherwise names the
+// first pixel that differs.
+inline ::testing::AssertionResult SamePage(const std::vector<int>& got, const std::vector<int>& want, int width) {
+    if (got.size() != want.size()) return ::testing::AssertionFailure() << "pages of different sizes";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i] != want[i]) {
+            return ::testing::AssertionFailure() << "first differing pixel (" << i % width << ", " << i / width
+                                                 << "): " << got[i] << " instead of " << want[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Closes every window after each test, so that tests never see each other's windows.
 class WindowTest : public ::testing::Test {
   protected:

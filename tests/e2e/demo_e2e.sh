@@ -11,20 +11,8 @@ set -u
 demo=$1
 checker=$2
 keep=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkfifo "$work/in"
-
-"$demo" <"$work/in" >"$work/out" 2>"$work/err" &
-pid=$!
-exec 3>"$work/in"  # keeps the demo's standard input open until we press Enter
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- demo output:"; cat "$work/out" "$work/err"
-    kill "$pid" 2>/dev/null
-    exit 1
-}
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_start "$demo" fifo
 
 i=0
 until info=$(xwininfo -name "Windows TULO" 2>/dev/null); do
@@ -57,14 +45,7 @@ fi
 
 echo >&3  # Enter
 exec 3>&-
-i=0
-while kill -0 "$pid" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "the demo did not end after Enter"
-    sleep 0.1
-done
-wait "$pid"
-status=$?
+e2e_wait_end
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ -s "$work/out" ] && fail "the demo printed something"
 echo "PASS"

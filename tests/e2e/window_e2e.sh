@@ -2,29 +2,9 @@
 # Runs the window end-to-end program on the display and checks with xwininfo
 # that its two windows have the requested client sizes and the title.
 set -u
-app=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkfifo "$work/in"
-
-"$app" <"$work/in" >"$work/out" 2>"$work/err" &
-pid=$!
-exec 3>"$work/in"  # keeps the program's standard input open until we answer
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- program output:"; cat "$work/out" "$work/err"
-    kill "$pid" 2>/dev/null
-    exit 1
-}
-
-i=0
-until grep -q ready "$work/out"; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "the program did not open its windows"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-    sleep 0.1
-done
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_start "$1" fifo
+e2e_wait_ready
 sleep 0.5
 
 info=$(xwininfo -name "TULO e2e window") || fail "no window titled \"TULO e2e window\""
