@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "plat/gdi.h"
@@ -53,10 +54,16 @@ class TextOutputTest : public WindowTest {
         return r;
     }
     static std::string Str(const plat::RECT& r) {
-        return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") - (" + std::to_string(r.right) + ", " +
-               std::to_string(r.bottom) + ")";
+        std::ostringstream out;
+        out << "(" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
+        return out.str();
     }
-    static std::string Pos() { return "(" + std::to_string(getx()) + ", " + std::to_string(gety()) + ")"; }
+    static std::string At(int x, int y) {
+        std::ostringstream out;
+        out << "(" << x << ", " << y << ")";
+        return out.str();
+    }
+    static std::string Pos() { return At(getx(), gety()); }
 
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 120;
@@ -90,9 +97,9 @@ TEST_F(TextOutputTest, OuttextMovesThePositionByJustificationAndOuttextxyNever) 
         settextjustify(k.horiz, TOP_TEXT);
         moveto(100, 50);
         outtext("abc");
-        EXPECT_EQ(Pos(), "(" + std::to_string(100 + k.dx) + ", 50)") << "horiz " << k.horiz;
+        EXPECT_EQ(Pos(), At(100 + k.dx, 50)) << "horiz " << k.horiz;
         outtextxy(5, 5, "abc");
-        EXPECT_EQ(Pos(), "(" + std::to_string(100 + k.dx) + ", 50)") << "outtextxy moved it, horiz " << k.horiz;
+        EXPECT_EQ(Pos(), At(100 + k.dx, 50)) << "outtextxy moved it, horiz " << k.horiz;
     }
 
     // Vertical text left-aligned along its baseline moves the position up the screen.
@@ -194,7 +201,7 @@ TEST_F(TextOutputTest, StreamIsDrawnLineByLine) {
     tuloout << "more";
     outstream(tuloout);
     EXPECT_EQ(Now().at(10, 3 * h), kGrey);
-    EXPECT_EQ(Pos(), "(" + std::to_string(10 + 4 * 16) + ", " + std::to_string(3 * h) + ")");
+    EXPECT_EQ(Pos(), At(10 + 4 * 16, 3 * h));
 }
 
 TEST_F(TextOutputTest, EmptyStreamOnlyMovesThePosition) {

@@ -79,6 +79,32 @@ constexpr COLORREF ToColorRef(std::uint32_t p) {
     return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
+// A pen's dash table, held inline so that making, selecting and deleting a
+// pen never touches the heap: at most 32 entries (16 from the caller,
+// doubled when their count is odd). Entries beyond that are dropped.
+class DashList {
+  public:
+    static constexpr std::size_t kMax = 32;
+    bool empty() const { return n_ == 0; }
+    std::size_t size() const { return n_; }
+    std::uint32_t operator[](std::size_t i) const { return v_[i]; }
+    const std::uint32_t* begin() const { return v_; }
+    const std::uint32_t* end() const { return v_ + n_; }
+    template <class It>
+    void assign(It first, It last) {
+        n_ = 0;
+        append(first, last);
+    }
+    template <class It>
+    void append(It first, It last) {
+        for (; first != last && n_ < kMax; ++first) v_[n_++] = static_cast<std::uint32_t>(*first);
+    }
+
+  private:
+    std::uint32_t v_[kMax] = {};
+    std::uint32_t n_ = 0;
+};
+
 struct Pen : GdiObject {
     Pen() : GdiObject(ObjectKind::Pen) {}
     DWORD style = PS_SOLID;  // PS_SOLID .. PS_ALTERNATE
@@ -90,7 +116,7 @@ struct Pen : GdiObject {
     COLORREF color = 0;
     // Dash table, dash first, in pixels along the major axis. An odd table
     // from the caller is stored doubled so the roles swap on each repeat.
-    std::vector<std::uint32_t> dashes;
+    DashList dashes;
     DWORD userCount = 0;  // entries as given (for GetObject)
 };
 

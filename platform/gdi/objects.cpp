@@ -67,10 +67,10 @@ std::size_t ClassOf(std::size_t size) {
     return (std::max<std::size_t>(size, 1) + kSlotAlign - 1) / kSlotAlign;
 }
 
-// A slot of `size` bytes, or null when the pool is exhausted.
-void* PoolAllocate(std::size_t size) {
+// A slot of `size` bytes from the shared lists, or null when the pool is
+// exhausted.
+void* SharedAllocate(std::size_t c) {
     Pool& pool = ThePool();
-    const std::size_t c = ClassOf(size);
     if (pool.base == nullptr || c > kClasses) return nullptr;
     const std::size_t slot = c * kSlotAlign;
     pool.Lock();
@@ -99,13 +99,62 @@ void* PoolAllocate(std::size_t size) {
     return result;
 }
 
-void PoolFree(void* p, std::size_t size) {
-    if (p == nullptr) return;
+void SharedFree(void* p, std::size_t c) {
     Pool& pool = ThePool();
     pool.Lock();
-    SizeClass& cls = pool.classes[ClassOf(size)];
+    SizeClass& cls = pool.classes[c];
     cls.free = new (p) FreeSlot{cls.free};
     pool.Unlock();
+}
+
+// Each thread keeps a few freed slots of the small classes for itself, so
+// that a program remaking its pens and brushes takes no lock. The slots go
+// back to the shared lists when the thread ends.
+constexpr std::size_t kCachedClasses = 8;  // slots up to 512 bytes
+constexpr int kCachedSlots = 8;
+
+struct ThreadSlots {
+    FreeSlot* head[kCachedClasses + 1] = {};
+    int count[kCachedClasses + 1] = {};
+    ~ThreadSlots() {
+        for (std::size_t c = 1; c <= kCachedClasses; ++c) {
+            while (head[c] != nullptr) {
+                FreeSlot* s = head[c];
+                head[c] = s->next;
+                SharedFree(s, c);
+            }
+        }
+    }
+};
+
+thread_local ThreadSlots threadSlots;
+
+// A slot of `size` bytes, or null when the pool is exhausted.
+void* PoolAllocate(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (c <= kCachedClasses) {
+        ThreadSlots& t = threadSlots;
+        if (FreeSlot* s = t.head[c]) {
+            t.head[c] = s->next;
+            --t.count[c];
+            return s;
+        }
+    }
+    return SharedAllocate(c);
+}
+
+void PoolFree(void* p, std::size_t size) {
+    if (p == nullptr) return;
+    const std::size_t c = ClassOf(size);
+    if (c <= kCachedClasses) {
+        ThreadSlots& t = threadSlots;
+        if (t.count[c] < kCachedSlots) {
+            t.head[c] = new (p) FreeSlot{t.head[c]};
+            ++t.count[c];
+            return;
+        }
+    }
+    SharedFree(p, c);
 }
 
 void Unregister(GdiObject* o) {
@@ -373,9 +422,10 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
     if (st == PS_USERSTYLE) {
         p->userCount = styleCount;
         p->dashes.assign(styleLengths, styleLengths + styleCount);
-        if (styleCount % 2 == 1) p->dashes.insert(p->dashes.end(), styleLengths, styleLengths + styleCount);
+        if (styleCount % 2 == 1) p->dashes.append(styleLengths, styleLengths + styleCount);
     } else if (st == PS_ALTERNATE) {
-        p->dashes = {1, 1};
+        static const std::uint32_t alternate[] = {1, 1};
+        p->dashes.assign(std::begin(alternate), std::end(alternate));
     } else if (st >= PS_DASH && st <= PS_DASHDOTDOT) {
         static const std::uint32_t tables[4][6] = {{18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
         static const int counts[4] = {2, 2, 4, 6};

@@ -13,7 +13,6 @@ namespace plat::gdi::raster {
 
 namespace {
 
-constexpr std::uint64_t kLitTableLimit = 4096;
 constexpr double kMiterLimit = 10.0;
 
 // Appends pixels as runs: consecutive pixels of one row become one span.
@@ -251,16 +250,16 @@ void WideStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT
 void DashPattern::Init(const Pen& pen, bool closedCaps) {
     closedCaps_ = closedCaps;
     solid_ = pen.dashes.empty();
-    lit_.clear();
-    starts_.clear();
-    lengths_.clear();
+    table_ = false;
+    dashCount_ = 0;
     if (solid_) return;
     std::uint64_t at = 0;
     bool allLit = true;
     for (std::size_t k = 0; k < pen.dashes.size(); ++k) {
         if (k % 2 == 0) {
-            starts_.push_back(at);
-            lengths_.push_back(pen.dashes[k]);
+            starts_[dashCount_] = at;
+            lengths_[dashCount_] = pen.dashes[k];
+            ++dashCount_;
         } else if (pen.dashes[k] > (closedCaps ? 1u : 0u)) {
             allLit = false;
         }
@@ -271,11 +270,15 @@ void DashPattern::Init(const Pen& pen, bool closedCaps) {
         solid_ = true;
         return;
     }
-    if (period_ <= kLitTableLimit) {
-        lit_.assign(period_, 0);
-        for (std::size_t k = 0; k < starts_.size(); ++k) {
+    if (period_ <= kLitBits) {
+        table_ = true;
+        std::fill(litBits_, litBits_ + (period_ + 63) / 64, std::uint64_t(0));
+        for (std::size_t k = 0; k < dashCount_; ++k) {
             const std::uint64_t end = lengths_[k] + (closedCaps ? 1 : 0);
-            for (std::uint64_t j = 0; j < end; ++j) lit_[(starts_[k] + j) % period_] = 1;
+            for (std::uint64_t j = 0; j < end; ++j) {
+                const std::uint64_t s = (starts_[k] + j) % period_;
+                litBits_[s / 64] |= std::uint64_t(1) << (s % 64);
+            }
         }
     }
 }
@@ -283,8 +286,8 @@ void DashPattern::Init(const Pen& pen, bool closedCaps) {
 bool DashPattern::Lit(std::int64_t position) const {
     if (solid_) return true;
     const std::uint64_t s = static_cast<std::uint64_t>(position) % period_;
-    if (!lit_.empty()) return lit_[s] != 0;
-    for (std::size_t k = 0; k < starts_.size(); ++k) {
+    if (table_) return (litBits_[s / 64] >> (s % 64)) & 1u;
+    for (std::size_t k = 0; k < dashCount_; ++k) {
         const std::uint64_t end = starts_[k] + lengths_[k] + (closedCaps_ ? 1 : 0);
         if (s >= starts_[k] && s < end) return true;
         // A dash reaching the end of the period lights step 0 of the next.

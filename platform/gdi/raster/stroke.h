@@ -29,9 +29,15 @@ class DashPattern {
     bool solid_ = true;
     bool closedCaps_ = true;
     std::uint64_t period_ = 0;
-    std::vector<std::uint8_t> lit_;       // when the period is short
-    std::vector<std::uint64_t> starts_;   // dash start positions within a period
-    std::vector<std::uint64_t> lengths_;  // and their lengths
+    // Held inline, so that a stroke allocates nothing. A pen's table has at
+    // most DashList::kMax entries, half of them dashes.
+    static constexpr std::size_t kMaxDashes = DashList::kMax / 2;
+    static constexpr std::uint64_t kLitBits = 4096;
+    bool table_ = false;                   // litBits_ holds the period (short periods)
+    std::uint64_t litBits_[kLitBits / 64];  // bit s: step s of the period is lit (only the period's words are set)
+    std::size_t dashCount_ = 0;
+    std::uint64_t starts_[kMaxDashes];   // dash start positions within a period
+    std::uint64_t lengths_[kMaxDashes];  // and their lengths
 };
 
 // Collects the pixels of a stroke through device points pts[0 .. n) (closed:
