@@ -22,7 +22,10 @@ class TextSettingsTest : public WindowTest {
     // The alignment flags each page holds, as "f0 f1 f2 f3".
     std::string PageFlags() const {
         std::string s;
-        for (int i = 0; i < PAGE_COUNT; ++i) s += (i ? " " : "") + std::to_string(plat::GetTextAlign(wd()->pageDC[i]));
+        for (int i = 0; i < PAGE_COUNT; ++i) {
+            if (i) s += ' ';
+            s += std::to_string(plat::GetTextAlign(wd()->pageDC[i]));
+        }
         return s;
     }
     static std::string All(unsigned flags) {
