@@ -101,7 +101,7 @@ class DashList {
     }
 
   private:
-    std::uint32_t v_[kMax] = {};
+    std::uint32_t v_[kMax];  // entries [0, n_) are set
     std::uint32_t n_ = 0;
 };
 

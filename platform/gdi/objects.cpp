@@ -123,6 +123,7 @@ struct ThreadSlots {
                 head[c] = s->next;
                 SharedFree(s, c);
             }
+            count[c] = kCachedSlots;  // frees after this point (exit) go to the shared lists
         }
     }
 };

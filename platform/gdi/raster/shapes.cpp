@@ -120,20 +120,124 @@ struct Wedge {
     }
 
     Intervals Row(int y) const {
-        Intervals all;
-        all.Add(-kFar, kFar);
-        if (kind == Full) return all;
+        if (kind == Full) return Combine(Intervals{}, Intervals{});
         const i64 py = 2 * i64(y) - sumY;
         // ccw(S, P) >= 0  <=>  sy * Px >= sx * Py
         const Intervals fromS = HalfPlane(sy, i128(sx) * py, sumX);
         if (kind == Half) return fromS;
         // ccw(P, E) >= 0  <=>  -ey * Px >= -ex * Py
         const Intervals toE = HalfPlane(-ey, -i128(ex) * py, sumX);
+        return Combine(fromS, toE);
+    }
+
+    // The wedge's row from the pixels of its two half-planes.
+    Intervals Combine(const Intervals& fromS, const Intervals& toE) const {
+        if (kind == Full) {
+            Intervals all;
+            all.Add(-kFar, kFar);
+            return all;
+        }
+        if (kind == Half) return fromS;
         if (kind == Convex) return Intersect(fromS, toE);
         Intervals u = fromS;
         for (int i = 0; i < toE.n; ++i) u.Add(toE.a[i], toE.b[i]);
         return Union(u);
     }
+};
+
+// One half-plane of a wedge, Wedge::HalfPlane(cx, c(y), sumX) with c linear
+// in y, stepped row by row without dividing. For cx > 0 the first pixel is
+// ceil((c + sumX cx) / 2cx), for cx < 0 the end is
+// floor((-c - sumX cx) / -2cx) + 1: the two roundings of HalfPlane folded
+// into one. Kept as quotient and remainder.
+class HalfPlaneSteps {
+  public:
+    // c(y) = c0 + dc (y - y0), from row y0 on.
+    void Init(i64 cx, i64 c0, i64 dc, i64 sumX) {
+        cx_ = cx;
+        if (cx == 0) {
+            q_ = c0;  // c itself: the row is whole when c <= 0
+            dq_ = dc;
+            return;
+        }
+        const i64 sign = cx > 0 ? 1 : -1;
+        d_ = 2 * cx * sign;
+        const i64 n = (c0 + sumX * cx) * sign;
+        const i64 dn = dc * sign;
+        dq_ = FloorDiv(dn, d_);
+        dr_ = dn - dq_ * d_;
+        if (cx > 0) {
+            q_ = -FloorDiv(-n, d_);  // ceil(n / d)
+            r_ = q_ * d_ - n;        // in [0, d)
+        } else {
+            q_ = FloorDiv(n, d_);
+            r_ = n - q_ * d_;  // in [0, d)
+        }
+    }
+    Intervals Row() const {
+        Intervals out;
+        if (cx_ == 0) {
+            if (q_ <= 0) out.Add(-kFar, kFar);
+        } else if (cx_ > 0) {
+            out.Add(static_cast<int>(std::max<i64>(q_, -kFar)), kFar);
+        } else {
+            out.Add(-kFar, static_cast<int>(std::min<i64>(q_ + 1, kFar)));
+        }
+        return out;
+    }
+    void Next() {
+        if (cx_ == 0) {
+            q_ += dq_;
+            return;
+        }
+        q_ += dq_;
+        if (cx_ > 0) {
+            r_ -= dr_;
+            if (r_ < 0) {
+                r_ += d_;
+                ++q_;
+            }
+        } else {
+            r_ += dr_;
+            if (r_ >= d_) {
+                r_ -= d_;
+                ++q_;
+            }
+        }
+    }
+
+  private:
+    i64 cx_ = 0, d_ = 1, q_ = 0, r_ = 0, dq_ = 0, dr_ = 0;
+};
+
+// A wedge's rows stepped down from row y0, one row per call, for figures
+// that walk their rows in order. Only for the small coordinates that
+// EllipseRows also takes.
+class WedgeSteps {
+  public:
+    WedgeSteps(const Wedge& w, int y0) : w_(w), y_(y0) {
+        const i64 py = 2 * i64(y0) - w.sumY;
+        from_.Init(w.sy, w.sx * py, 2 * w.sx, w.sumX);
+        to_.Init(-w.ey, -w.ex * py, -2 * w.ex, w.sumX);
+    }
+    static bool Fits(const Wedge& w) {
+        const i64 lim = i64(1) << 30;
+        return std::max({std::llabs(w.sx), std::llabs(w.sy), std::llabs(w.ex), std::llabs(w.ey), std::llabs(w.sumX),
+                         std::llabs(w.sumY)}) < lim;
+    }
+    int NextY() const { return y_; }
+    Intervals Row() {
+        const Intervals r = w_.kind == Wedge::Half ? from_.Row() : w_.Combine(from_.Row(), to_.Row());
+        from_.Next();
+        to_.Next();
+        ++y_;
+        return r;
+    }
+
+  private:
+    const Wedge& w_;
+    int y_;
+    HalfPlaneSteps from_, to_;
 };
 
 void EmitRow(std::vector<Span>& out, int y, const Intervals& iv) {
@@ -222,6 +326,8 @@ struct RegionRows {
     // extY0 on (null: each row solved alone).
     const int* ext = nullptr;
     int extY0 = 0;
+    // Fast path: the wedge's rows stepped, for rows asked in order.
+    WedgeSteps* steps = nullptr;
     Intervals At(int y) const {
         Intervals r;
         if (ext) {
@@ -230,7 +336,12 @@ struct RegionRows {
         } else {
             r = box.Row(a, bb, y);
         }
-        if (wedge && !r.Empty()) r = Intersect(r, wedge->Row(y));
+        if (wedge && steps && steps->NextY() == y) {
+            const Intervals w = steps->Row();
+            if (!r.Empty()) r = Intersect(r, w);
+        } else if (wedge && !r.Empty()) {
+            r = Intersect(r, wedge->Row(y));
+        }
         return r;
     }
 };
@@ -353,6 +464,128 @@ bool FastThinEllipse(DeviceContext& dc, const EllipseBox& box, bool fill, const 
     return true;
 }
 
+// The width-1 outline of a whole ellipse in a solid colour, painted straight
+// into the page: the fast form of FastThinEllipse without a fill. Rows y and
+// sumY - 1 - y mirror each other, and so do their neighbours, so each pair's
+// outline pixels are worked out once, from the half-widths of the upper half
+// kept as running sums (the same half-widths EllipseRows finds). False when
+// the box is too large for 64-bit arithmetic.
+template <bool kCopy>
+bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& pen) {
+    const i64 a = box.A(), bb = box.B();
+    if (a <= 0 || bb <= 0 || a >= (1 << 14) || bb >= (1 << 14)) return false;
+    const RECT& c = dc.clip;
+    const int cl = c.left, cr = c.right, ct = c.top, cb = c.bottom;
+    const i64 a2 = a * a, b2 = bb * bb, sumX = box.sumX, sumY = box.sumY;
+    const i64 top = box.t, mid = FloorDiv(sumY - 1, 2);
+    // Nothing to do when neither the upper rows nor their mirrors meet the clip.
+    if (top > cb - 1 || sumY - 1 - top < ct || (mid < ct && sumY - 1 - mid > cb - 1)) return true;
+    std::uint32_t* const pixels = dc.surface.pixels;
+    const std::ptrdiff_t stride = dc.surface.stride;
+    const std::uint32_t color = pen.color, mixAnd = pen.mixAnd, mixXor = pen.mixXor;
+    auto run = [&](i64 y, int x0, int x1) {
+        if (y < ct || y >= cb) return;
+        x0 = std::max(x0, cl);
+        x1 = std::min(x1, cr);
+        std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const int n = x1 - x0;
+        if (kCopy && n > 0 && n <= 4) {
+            // Most pieces are a pixel or two: four stores with the surplus
+            // ones repeating the last pixel, so no branch depends on the
+            // piece's length.
+            std::uint32_t* p = row + x0;
+            const int last = n - 1;
+            p[0] = color;
+            p[std::min(1, last)] = color;
+            p[std::min(2, last)] = color;
+            p[last] = color;
+            return;
+        }
+        for (int x = x0; x < x1; ++x) {
+            if constexpr (kCopy) {
+                row[x] = color;
+            } else {
+                row[x] = (row[x] & mixAnd) ^ mixXor;
+            }
+        }
+    };
+    // Half-width m of the row with doubled offset Y: the largest m with
+    // m^2 b^2 <= rhs = a^2 (b^2 - Y^2); it only grows down the upper half.
+    i64 Y = 2 * top + 1 - sumY;
+    i64 rhs = a2 * (b2 - Y * Y);
+    i64 m = 0, next = b2, step = 3 * b2;  // next = (m + 1)^2 b^2, step: what ++m adds to it
+    auto grow = [&] {
+        // Down the steep sides m grows by at most two a row: two steps taken
+        // by masks, without a branch on the row's slope; the loop only runs
+        // for flatter rows.
+        for (int k = 0; k < 2; ++k) {
+            const i64 more = -static_cast<i64>(next <= rhs);  // all ones or zero
+            next += step & more;
+            step += (2 * b2) & more;
+            m -= more;
+        }
+        while (next <= rhs) {
+            next += step;
+            step += 2 * b2;
+            ++m;
+        }
+    };
+    auto left = [&] { return static_cast<int>((sumX - m) >> 1); };
+    auto right = [&](int l) { return std::max(l, static_cast<int>(((m + sumX - 1) >> 1) + 1)); };
+    grow();
+    int la = 0, ra = 0;  // the row above (none above the top row)
+    int l = left(), r = right(l);
+    for (i64 u = top;; ++u) {
+        int lb, rb;  // the row below
+        if (u < mid) {
+            rhs -= a2 * (4 * Y + 4);
+            Y += 2;
+            grow();
+            lb = left();
+            rb = right(lb);
+        } else if (sumY - 1 - u == u) {
+            lb = la;  // the middle row: the row below mirrors the one above
+            rb = ra;
+        } else {
+            lb = l;  // the lower of two middle rows mirrors this one
+            rb = r;
+        }
+        if (l < r) {
+            int il = l + 1, ir = r - 1;
+            if (la < ra) {
+                il = std::max(il, la);
+                ir = std::min(ir, ra);
+            } else {
+                ir = il;
+            }
+            if (lb < rb) {
+                il = std::max(il, lb);
+                ir = std::min(ir, rb);
+            } else {
+                ir = il;
+            }
+            const i64 mirror = sumY - 1 - u;
+            if (il >= ir) {
+                run(u, l, r);
+                if (mirror != u) run(mirror, l, r);
+            } else {
+                run(u, l, il);
+                run(u, ir, r);
+                if (mirror != u) {
+                    run(mirror, l, il);
+                    run(mirror, ir, r);
+                }
+            }
+        }
+        if (u >= mid) break;
+        la = l;
+        ra = r;
+        l = lb;
+        r = rb;
+    }
+    return true;
+}
+
 // Width-1 outlines and their fills, painted row by row: the outline of row
 // y is the row minus the pixels whose four neighbours are all inside.
 void ThinEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Paint& pen,
@@ -362,9 +595,14 @@ void ThinEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* we
     const int y1 = std::min(box.b, static_cast<int>(c.bottom));
     if (y0 >= y1) return;
     RegionRows region{box, figure == Figure::Pie ? wedge : nullptr, box.A(), box.B()};
+    std::optional<WedgeSteps> steps;
     if (FastPathsEnabled() && EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, dc.ints)) {
         region.ext = dc.ints.data();
         region.extY0 = y0 - 1;
+        if (region.wedge && region.wedge->kind != Wedge::Full && WedgeSteps::Fits(*region.wedge)) {
+            steps.emplace(*region.wedge, y0 - 1);
+            region.steps = &*steps;
+        }
     }
     Intervals above = region.At(y0 - 1), here = region.At(y0);
     for (int y = y0; y < y1; ++y) {
@@ -472,6 +710,12 @@ void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* s
         return;
     }
     if (ThinPen(p)) {
+        if (FastPathsEnabled() && figure == Figure::Outline && (!w || w->kind == Wedge::Full) && pen.solid &&
+            !pen.nothing &&
+            (pen.rop == R2_COPYPEN ? SolidEllipseOutline<true>(dc, box, pen)
+                                   : SolidEllipseOutline<false>(dc, box, pen))) {
+            return;
+        }
         if (FastPathsEnabled() && figure != Figure::Pie && (!w || w->kind == Wedge::Full) &&
             FastThinEllipse(dc, box, figure == Figure::Filled, pen, brush)) {
             return;

@@ -98,6 +98,10 @@ void Subtract(const std::vector<Span>& a, const std::vector<Span>& b, std::vecto
 
 Intervals Intersect(const Intervals& p, const Intervals& q) {
     Intervals r;
+    if (p.n == 1 && q.n == 1) {  // most rows of curved figures
+        r.Add(std::max(p.a[0], q.a[0]), std::min(p.b[0], q.b[0]));
+        return r;
+    }
     for (int i = 0; i < p.n; ++i) {
         for (int j = 0; j < q.n; ++j) r.Add(std::max(p.a[i], q.a[j]), std::min(p.b[i], q.b[j]));
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gdi/raster/fast_paths.h"
 #include "gdi/raster/step.h"
 
 namespace plat::gdi::raster {
@@ -14,6 +15,16 @@ namespace plat::gdi::raster {
 namespace {
 
 constexpr double kMiterLimit = 10.0;
+
+// ceil(x) as an int: the library call only for values far outside the page,
+// a truncation and a compare for the rest (the same result).
+inline int CeilInt(double x) {
+    if (x > -1073741824.0 && x < 1073741824.0) {
+        const int t = static_cast<int>(x);
+        return t + (static_cast<double>(t) < x ? 1 : 0);
+    }
+    return static_cast<int>(std::ceil(x));
+}
 
 // Appends pixels as runs: consecutive pixels of one row become one span.
 class RunWriter {
@@ -296,6 +307,67 @@ bool DashPattern::Lit(std::int64_t position) const {
     return false;
 }
 
+namespace {
+
+// The rows of ConvexSpans cut into bands where the same edges are met. Each
+// edge meets the rows [ceil(lo), floor(hi)], so the band ends are those row
+// numbers; a band met by exactly two edges (most rows of a convex figure)
+// runs without per-edge range tests, with the same sums per edge and the
+// same minimum and maximum as the general loop. False (nothing emitted) when
+// the figure has a flat row or a band needs the general loop.
+bool BandedConvexSpans(const double* x0s, const double* y0s, const double* slope, const double* lo, const double* hi,
+                       int m, int flatY, int y0, int y1, const RECT& clip, std::vector<Span>& out) {
+    if (flatY != INT32_MIN || m > 8) return false;
+    int rlo[8], rhi[8];
+    int cuts[18];
+    int nc = 0;
+    cuts[nc++] = y0;
+    cuts[nc++] = y1;
+    for (int k = 0; k < m; ++k) {
+        const double dl = std::ceil(lo[k]), dh = std::floor(hi[k]);
+        rlo[k] = dl <= y0 ? y0 : (dl >= y1 ? y1 : static_cast<int>(dl));
+        rhi[k] = dh >= y1 - 1 ? y1 - 1 : (dh < y0 ? y0 - 1 : static_cast<int>(dh));
+        cuts[nc++] = rlo[k];
+        cuts[nc++] = rhi[k] + 1;
+    }
+    std::sort(cuts, cuts + nc);
+    // Every band must be met by two edges; check before emitting anything.
+    int bandEdges[18][2];
+    for (int c = 0; c + 1 < nc; ++c) {
+        const int p = cuts[c], q = cuts[c + 1];
+        if (p >= q || p < y0 || q > y1) continue;
+        int found = 0;
+        for (int k = 0; k < m; ++k) {
+            if (rlo[k] <= p && rhi[k] >= q - 1) {
+                if (found == 2) return false;
+                bandEdges[c][found++] = k;
+            }
+        }
+        if (found != 2) return false;
+    }
+    const int cl = clip.left, cr = clip.right;
+    for (int c = 0; c + 1 < nc; ++c) {
+        const int p = cuts[c], q = cuts[c + 1];
+        if (p >= q || p < y0 || q > y1) continue;
+        const int i = bandEdges[c][0], j = bandEdges[c][1];
+        const double xi = x0s[i], yi = y0s[i], si = slope[i];
+        const double xj = x0s[j], yj = y0s[j], sj = slope[j];
+        for (int y = p; y < q; ++y) {
+            const double a = xi + (y - yi) * si;
+            const double b = xj + (y - yj) * sj;
+            // std::min / std::max in edge order, as the general loop takes them.
+            const double xl = b < a ? b : a;
+            const double xr = a < b ? b : a;
+            const int x0 = std::max(CeilInt(xl), cl);
+            const int x1 = std::min(CeilInt(xr), cr);
+            if (x0 < x1) out.push_back(Span{y, x0, x1});
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, std::vector<Span>& out) {
     double ymin = ys[0], ymax = ys[0];
     for (int i = 1; i < n; ++i) {
@@ -327,6 +399,7 @@ void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, st
         slope[m] = (xs[j] - xs[i]) / (ys[j] - ys[i]);
         ++m;
     }
+    if (FastPathsEnabled() && BandedConvexSpans(x0s, y0s, slope, lo, hi, m, flatY, y0, y1, clip, out)) return;
     for (int y = y0; y < y1; ++y) {
         double xl = 1e300, xr = -1e300;
         if (y == flatY) {
@@ -340,8 +413,8 @@ void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, st
             xr = std::max(xr, x);
         }
         if (xl > xr) continue;
-        const int a = std::max(static_cast<int>(std::ceil(xl)), static_cast<int>(clip.left));
-        const int b = std::min(static_cast<int>(std::ceil(xr)), static_cast<int>(clip.right));
+        const int a = std::max(CeilInt(xl), static_cast<int>(clip.left));
+        const int b = std::min(CeilInt(xr), static_cast<int>(clip.right));
         if (a < b) out.push_back(Span{y, a, b});
     }
 }
@@ -373,8 +446,8 @@ void DiscSpans(double cx, double cy, double r, const RECT& clip, std::vector<Spa
         const double h2 = r * r - dy * dy;
         if (h2 < 0) continue;
         const double h = std::sqrt(h2);
-        const int a = std::max(static_cast<int>(std::ceil(cx - h)), static_cast<int>(clip.left));
-        const int b = std::min(static_cast<int>(std::ceil(cx + h)), static_cast<int>(clip.right));
+        const int a = std::max(CeilInt(cx - h), static_cast<int>(clip.left));
+        const int b = std::min(CeilInt(cx + h), static_cast<int>(clip.right));
         if (a < b) out.push_back(Span{y, a, b});
     }
 }

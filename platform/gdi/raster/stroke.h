@@ -33,7 +33,7 @@ class DashPattern {
     // most DashList::kMax entries, half of them dashes.
     static constexpr std::size_t kMaxDashes = DashList::kMax / 2;
     static constexpr std::uint64_t kLitBits = 4096;
-    bool table_ = false;                   // litBits_ holds the period (short periods)
+    bool table_ = false;                    // litBits_ holds the period (short periods)
     std::uint64_t litBits_[kLitBits / 64];  // bit s: step s of the period is lit (only the period's words are set)
     std::size_t dashCount_ = 0;
     std::uint64_t starts_[kMaxDashes];   // dash start positions within a period

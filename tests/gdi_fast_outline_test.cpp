@@ -1,0 +1,118 @@
+// Whole-ellipse width-1 outlines (Arc with equal start and end rays): the
+// straight painter of the fast paths against the general reference path, on
+// seeded boxes of every shape, clips, origins and mix modes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../platform/gdi/raster/fast_paths.h"
+#include "plat/gdi.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// A memory page: a bitmap selected into a memory device context.
+class Page {
+  public:
+    Page() {
+        dc_ = CreateCompatibleDC(nullptr);
+        bm_ = CreateCompatibleBitmap(nullptr, kW, kH);
+        old_ = SelectObject(dc_, bm_);
+        HBRUSH grey = CreateSolidBrush(RGB(0x80, 0x70, 0x60));
+        const RECT all{0, 0, kW, kH};
+        FillRect(dc_, &all, grey);
+        DeleteObject(grey);
+    }
+    ~Page() {
+        SelectObject(dc_, GetStockObject(BLACK_PEN));
+        SelectObject(dc_, old_);
+        DeleteObject(bm_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+    std::vector<std::uint32_t> Pixels() const {
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(kW) * kH);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = kW;
+        info.bmiHeader.biHeight = -kH;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        GetDIBits(dc_, bm_, 0, kH, px.data(), &info, DIB_RGB_COLORS);
+        return px;
+    }
+
+  private:
+    HDC dc_;
+    HBITMAP bm_;
+    HGDIOBJ old_;
+};
+
+std::string FirstDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            char text[96];
+            std::snprintf(text, sizeof text, "(%zu, %zu): %06X vs %06X", i % kW, i / kW, static_cast<unsigned>(a[i]),
+                          static_cast<unsigned>(b[i]));
+            return text;
+        }
+    }
+    return "";
+}
+
+TEST(GdiFastOutline, WholeEllipseOutlinesMatchTheGeneralPath) {
+    // Pens that draw a width-1 solid outline: cosmetic, geometric with square
+    // caps, and the library's geometric pen with a gapless dash table.
+    const DWORD gapless[2] = {16, 0};
+    std::mt19937 rng(11);
+    auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Page fast, slow;
+    for (int shape = 0; shape < 600; ++shape) {
+        // Sizes from one pixel up, odd and even, flat and tall, some past the page edges.
+        const int w = r(4) == 0 ? 1 + r(4) : 1 + r(r(2) ? 40 : 200);
+        const int h = r(4) == 0 ? 1 + r(4) : 1 + r(r(2) ? 40 : 200);
+        const int x = r(kW + 60) - 30 - w / 2, y = r(kH + 60) - 30 - h / 2;
+        const bool flip = r(2) == 0;  // boxes given right to left as well
+        const int rop = r(3) == 0 ? 1 + r(16) : R2_COPYPEN;
+        const bool clipped = r(3) == 0;
+        const RECT clip{r(kW / 2), r(kH / 2), kW / 2 + r(kW / 2), kH / 2 + r(kH / 2)};
+        const POINT origin{r(20) - 10, r(20) - 10};
+        const COLORREF colour = RGB(r(256), r(256), r(256));
+        const int kind = r(3);
+        for (Page* page : {&fast, &slow}) {
+            plat::gdi::raster::SetFastPathsEnabled(page == &fast);
+            HDC dc = page->dc();
+            SetROP2(dc, rop);
+            SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+            HRGN rgn = clipped ? CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom) : nullptr;
+            SelectClipRgn(dc, rgn);
+            const LOGBRUSH lb{BS_SOLID, colour, 0};
+            const DWORD geometric = PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL;
+            HPEN pen = kind == 0   ? CreatePen(PS_SOLID, 1, colour)
+                       : kind == 1 ? ExtCreatePen(geometric | PS_SOLID, 1, &lb, 0, nullptr)
+                                   : ExtCreatePen(geometric | PS_USERSTYLE, 1, &lb, 2, gapless);
+            HGDIOBJ old = SelectObject(dc, pen);
+            const int l = flip ? x + w : x, rr = flip ? x : x + w;
+            Arc(dc, l, y, rr, y + h, x + w, y + h / 2, x + w, y + h / 2);
+            SelectObject(dc, old);
+            DeleteObject(pen);
+            SelectClipRgn(dc, nullptr);
+            if (rgn) DeleteObject(rgn);
+            SetViewportOrgEx(dc, 0, 0, nullptr);
+        }
+        plat::gdi::raster::SetFastPathsEnabled(true);
+        const std::string diff = FirstDifference(fast.Pixels(), slow.Pixels());
+        ASSERT_EQ(diff, "") << "shape " << shape << ": " << w << " x " << h << " at (" << x << ", " << y << "), mix "
+                            << rop << (clipped ? ", clipped" : "");
+    }
+}
+
+}  // namespace
