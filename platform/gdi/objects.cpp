@@ -6,6 +6,9 @@
 // region calls) by address and flag, without a lock. The pool's free lists
 // are guarded by a short spin lock, held only to pop or push one slot.
 #include <sys/mman.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -51,11 +54,18 @@ struct Pool {
     Pool() {
         void* p = mmap(nullptr, kArenaBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         base = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+#if defined(__SANITIZE_ADDRESS__)
+        // Objects in the pool own heap memory (dash tables, palettes, pixels);
+        // the leak checker must look for those pointers here too.
+        if (base) __lsan_register_root_region(base, kArenaBytes);
+#endif
     }
     void Lock() {
         while (busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     }
-    void Unlock() { busy.clear(std::memory_order_release); }
+    void Unlock() {
+        busy.clear(std::memory_order_release);
+    }
 };
 
 Pool& ThePool() {
