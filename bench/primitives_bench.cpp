@@ -494,10 +494,11 @@ void SetColorTulo(benchmark::State& state) {
     for (auto _ : state) setcolor(ColorOf(i++));
 }
 
-void SetFillStyleTulo(benchmark::State& state) {
+// Without changeColor every call asks for the brush the page already holds.
+void SetFillStyleTulo(benchmark::State& state, bool changeColor) {
     DrawHidden();
     int i = 0;
-    for (auto _ : state) setfillstyle(SOLID_FILL, ColorOf(i++));
+    for (auto _ : state) setfillstyle(SOLID_FILL, changeColor ? ColorOf(i++) : WHITE);
 }
 
 // ---- the summary ----
@@ -603,7 +604,8 @@ void Register() {
     RegisterBenchmark("pieslice/cairo", PieSliceCairo);
     RegisterBenchmark("floodfill/tulo", FloodFillTulo);
     RegisterBenchmark("setcolor/tulo", SetColorTulo);
-    RegisterBenchmark("setfillstyle/tulo", SetFillStyleTulo);
+    RegisterBenchmark("setfillstyle/tulo", SetFillStyleTulo, true);
+    RegisterBenchmark("setfillstyle/tulo_one_colour", SetFillStyleTulo, false);
 }
 
 }  // namespace

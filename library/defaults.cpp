@@ -69,6 +69,7 @@ extern "C" TULO_API void graphdefaults(void) {
     wd->drawColor = WHITE;
     wd->fillColor = WHITE;
     if (TULO__GetWintuloDC(nullptr) != nullptr) {
+        for (HBRUSH& made : wd->madeBrushes) made = nullptr;
         for (HDC page : wd->pageDC) {
             DeleteObject(SelectObject(page, GetStockObject(WHITE_PEN)));
             DeleteObject(SelectObject(page, GetStockObject(WHITE_BRUSH)));

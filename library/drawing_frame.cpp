@@ -30,13 +30,15 @@ bool Shows(const WindowData* wd, bool wholeWindow) {
     return (wd->refreshing || wholeWindow) && wd->visualPage == wd->activePage;
 }
 
+// A request that does not reach the screen skips the conversion and the lock.
 void RefreshWindowOf(WindowData* wd, RECT* rect) {
+    if (wd == nullptr || !Shows(wd, rect == nullptr)) return;
     if (rect != nullptr) {
         if (!TULO__Lock(wd)) return;
         ToClient(wd, rect);
         TULO__Unlock(wd);
     }
-    if (Shows(wd, rect == nullptr)) InvalidateRect(wd->hWnd, rect, FALSE);
+    InvalidateRect(wd->hWnd, rect, FALSE);
 }
 
 }  // namespace
@@ -75,10 +77,13 @@ void Frame::Refresh(RECT rect) {
         RefreshWindowOf(wd_, &rect);
         return;
     }
+    if (!Shows(wd_, false)) {
+        Unlock();
+        return;
+    }
     ToClient(wd_, &rect);
-    const bool shows = Shows(wd_, false);
     Unlock();
-    if (shows) InvalidateRect(wd_->hWnd, &rect, FALSE);
+    InvalidateRect(wd_->hWnd, &rect, FALSE);
 }
 
 void Frame::RefreshAll() {

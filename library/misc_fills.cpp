@@ -84,11 +84,23 @@ extern "C" TULO_API void setfillstyle(int pattern, int color) {
         return;
     }
     if (pattern == USER_FILL) return;  // made only by setfillpattern
+    // A page that still holds the brush made for these settings keeps it.
+    const int page = wd->activePage;
+    const COLORREF key = pattern == EMPTY_FILL ? static_cast<COLORREF>(converttorgb(wd->bkColor)) : c;
+    if (wd->madeBrushes[page] != nullptr && wd->madeBrushStyle[page] == pattern && wd->madeBrushColor[page] == key &&
+        GetCurrentObject(frame.dc(), OBJ_BRUSH) == wd->madeBrushes[page]) {
+        wd->fillColor = color;
+        wd->fillStyle = pattern;
+        return;
+    }
     const HBRUSH brush = MakeFillBrush(wd, pattern, c);
     if (brush == nullptr) return;  // the page keeps its brush and the settings stay
     wd->fillColor = color;
     wd->fillStyle = pattern;
     DeleteObject(SelectObject(frame.dc(), brush));
+    wd->madeBrushes[page] = brush;
+    wd->madeBrushStyle[page] = pattern;
+    wd->madeBrushColor[page] = key;
 }
 
 extern "C" TULO_API void setfillpattern(const char* pattern, int color) {
@@ -106,6 +118,7 @@ extern "C" TULO_API void setfillpattern(const char* pattern, int color) {
         tulo::Frame frame(wd);
         if (frame) {
             for (int i = 0; i < PAGE_COUNT; ++i) {
+                wd->madeBrushes[i] = nullptr;
                 const HBRUSH brush = CreatePatternBrush(bitmap);
                 if (brush != nullptr) DeleteObject(SelectObject(frame.page(i), brush));
             }

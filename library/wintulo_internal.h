@@ -71,6 +71,12 @@ struct WindowData {
     int madePenStyle = -1;
     unsigned madePenPattern = 0;
     int madePenThickness = 0;
+    // Likewise the brush setfillstyle last made for each page, with its fill
+    // pattern and RGB colour (the background colour for EMPTY_FILL); null
+    // once anything else may have replaced it.
+    plat::HBRUSH madeBrushes[PAGE_COUNT] = {};
+    int madeBrushStyle[PAGE_COUNT] = {};
+    plat::COLORREF madeBrushColor[PAGE_COUNT] = {};
 };
 
 // The window table: index = window id; closed windows keep a null entry, ids are never reused.
@@ -119,9 +125,9 @@ int registerWindowClass();
 void unregisterWindowClass();
 
 // Shows a changed rectangle (logical coordinates of the active page, right and
-// bottom exclusive; converted in place to client coordinates), or the whole
-// window for null. Invalidates only when the active page is visual, and for a
-// rectangle only while automatic refresh is on.
+// bottom exclusive; converted in place to client coordinates when it reaches
+// the screen), or the whole window for null. Invalidates only when the active
+// page is visual, and for a rectangle only while automatic refresh is on.
 void RefreshWindow(plat::RECT* rect);
 
 // The drawing-operation frame: current-window lookup and lock on construction,

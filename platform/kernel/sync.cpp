@@ -58,14 +58,19 @@ struct CachedHandle {
     std::shared_ptr<Waitable> object;
 };
 constexpr int kCachedHandles = 4;
+// Released mutexes a thread keeps in its list before it drops them.
+constexpr std::size_t kKeptMutexes = 8;
 
 struct ThreadState {
     DWORD id = 0;
     DWORD lastError = 0;
     bool ended = false;
     Waiter waiter;
-    // Mutexes this thread owns, each once, whatever its recursion count;
-    // touched only by this thread.
+    // Every mutex this thread owns, each once, whatever its recursion count,
+    // and up to kKeptMutexes it has released since: keeping them spares
+    // taking the same mutex again the reference counting and the list edit.
+    // Ownership is decided by the mutex's owner word, not by this list.
+    // Touched only by this thread.
     std::vector<std::shared_ptr<MutexObject>> owned;
     CachedHandle cache[kCachedHandles];
     int nextCache = 0;
@@ -168,8 +173,12 @@ class MutexObject final : public Waitable {
         owner = 0;
         if (!owner_.compare_exchange_strong(owner, thread, std::memory_order_seq_cst)) return false;
         count_ = 1;
-        tl_thread.owned.push_back(std::static_pointer_cast<MutexObject>(shared_from_this()));
-        abandoned = abandoned_.exchange(false, std::memory_order_acq_rel);
+        Remember(thread);
+        // The mark is set only before the owner word is freed, which the
+        // compare-exchange above has seen; a plain read spares the common case a
+        // second locked operation.
+        if (abandoned_.load(std::memory_order_relaxed))
+            abandoned = abandoned_.exchange(false, std::memory_order_acq_rel);
         return true;
     }
     // With SyncLock() held.
@@ -205,16 +214,23 @@ class MutexObject final : public Waitable {
     }
 
   private:
-    // Ends the calling thread's ownership.
-    void Free(DWORD) {
+    // Enters this mutex, just taken by `thread`, in the thread's list unless it
+    // is still there from an earlier hold; drops released ones past the limit.
+    void Remember(DWORD thread) {
         auto& owned = tl_thread.owned;
-        for (auto it = owned.end(); it != owned.begin();) {
-            --it;
-            if (it->get() == this) {
-                owned.erase(it);
-                break;
-            }
+        for (const auto& m : owned) {
+            if (m.get() == this) return;
         }
+        if (owned.size() >= kKeptMutexes) {
+            std::erase_if(owned, [thread](const std::shared_ptr<MutexObject>& m) {
+                return m->owner_.load(std::memory_order_relaxed) != thread;
+            });
+        }
+        owned.push_back(std::static_pointer_cast<MutexObject>(shared_from_this()));
+    }
+
+    // Ends the calling thread's ownership; the thread's list keeps the mutex.
+    void Free(DWORD) {
         count_ = 0;
         owner_.store(0, std::memory_order_seq_cst);
     }
