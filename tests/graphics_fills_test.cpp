@@ -28,7 +28,9 @@ class FillsTest : public WindowTest {
     int id_ = -1;
 };
 
-std::vector<int> Page() { return window_test::Page(kW, kH); }
+std::vector<int> Page() {
+    return window_test::Page(kW, kH);
+}
 
 ::testing::AssertionResult SamePage(const std::vector<int>& got, const std::vector<int>& want) {
     return window_test::SamePage(got, want, kW);

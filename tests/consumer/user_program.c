@@ -8,11 +8,21 @@
 
 static int calls;
 
-int Rectangle(int a, int b) { return a * b; }
-int Polygon(int n) { return n + 1; }
-void Sleep(unsigned ms) { calls += (int)ms; }
-int CreateThread(void) { return 7; }
-int SelectObject(void) { return 8; }
+int Rectangle(int a, int b) {
+    return a * b;
+}
+int Polygon(int n) {
+    return n + 1;
+}
+void Sleep(unsigned ms) {
+    calls += (int)ms;
+}
+int CreateThread(void) {
+    return 7;
+}
+int SelectObject(void) {
+    return 8;
+}
 
 int main(void) {
     int driver = 0, mode = 0;

@@ -319,7 +319,8 @@ ScaledFont::ScaledFont(const FontParams& request) : request_(request), impl_(std
     if (request.height > 0) {
         cell = request.height;
     } else if (request.height < 0) {
-        cell = std::max(1, static_cast<int>(std::lround(-static_cast<double>(request.height) * cellUnits / f.unitsPerEm)));
+        cell =
+            std::max(1, static_cast<int>(std::lround(-static_cast<double>(request.height) * cellUnits / f.unitsPerEm)));
     } else {
         cell = kDefaultCellHeight;
     }
