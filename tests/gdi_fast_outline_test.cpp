@@ -1,6 +1,7 @@
-// Whole-ellipse width-1 outlines (Arc with equal start and end rays): the
-// straight painter of the fast paths against the general reference path, on
-// seeded boxes of every shape, clips, origins and mix modes.
+// The straight painters of the fast paths against the general reference path:
+// whole-ellipse width-1 outlines (Arc with equal start and end rays) and thin
+// pies with convex or half wedges, on seeded boxes of every shape, clips,
+// origins and mix modes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -112,6 +113,69 @@ TEST(GdiFastOutline, WholeEllipseOutlinesMatchTheGeneralPath) {
         const std::string diff = FirstDifference(fast.Pixels(), slow.Pixels());
         ASSERT_EQ(diff, "") << "shape " << shape << ": " << w << " x " << h << " at (" << x << ", " << y << "), mix "
                             << rop << (clipped ? ", clipped" : "");
+    }
+}
+
+// One seeded scene of 40 pies: opposite rays (half wedges, also along the axes),
+// rays along the axes, points at the centre and anywhere, with clips, origins,
+// four mix modes, null pens and brushes, solid and hatched brushes.
+std::vector<std::uint32_t> PieScene(bool fast, int seed) {
+    plat::gdi::raster::SetFastPathsEnabled(fast);
+    Page page;
+    std::mt19937 rng(seed);
+    auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    HDC dc = page.dc();
+    const int rops[] = {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MASKPEN};
+    for (int n = 0; n < 40; ++n) {
+        SetROP2(dc, rops[r(4)]);
+        HRGN rgn = r(2) ? CreateRectRgn(r(80) - 10, r(60) - 10, 80 + r(90), 60 + r(70)) : nullptr;
+        SelectClipRgn(dc, rgn);
+        if (rgn) DeleteObject(rgn);
+        SetViewportOrgEx(dc, r(20) - 10, r(20) - 10, nullptr);
+        HPEN pen = CreatePen(r(6) == 0 ? PS_NULL : PS_SOLID, r(3) == 0 ? 0 : 1, RGB(r(256), r(256), r(256)));
+        HBRUSH brush = r(4) == 0 ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
+                       : r(2)    ? CreateSolidBrush(RGB(r(256), r(256), r(256)))
+                                 : CreateHatchBrush(r(6), RGB(r(256), r(256), r(256)));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        const int l = r(180) - 10, t = r(140) - 10, rr = r(180) - 10, b = r(140) - 10;
+        const int cx = (l + rr) / 2, cy = (t + b) / 2;
+        int xs, ys, xe, ye;
+        switch (r(4)) {
+            case 0: {  // opposite rays
+                const int dx = r(41) - 20, dy = r(41) - 20;
+                xs = cx + dx, ys = cy + dy, xe = cx - dx, ye = cy - dy;
+                if (r(2)) ys = ye = cy;
+                if (r(3) == 0) xs = xe = cx, ys = cy + dy, ye = cy - dy;
+                break;
+            }
+            case 1: {  // rays along the axes
+                const int k1 = r(4), k2 = r(4);
+                const int ax[4] = {1, 0, -1, 0}, ay[4] = {0, -1, 0, 1};
+                xs = cx + 30 * ax[k1], ys = cy + 30 * ay[k1], xe = cx + 30 * ax[k2], ye = cy + 30 * ay[k2];
+                break;
+            }
+            case 2:  // points at the centre
+                xs = r(2) ? cx : r(200), ys = r(2) ? cy : r(200), xe = cx, ye = cy;
+                break;
+            default:
+                xs = r(300) - 60, ys = r(300) - 60, xe = r(300) - 60, ye = r(300) - 60;
+        }
+        Pie(dc, l, t, rr, b, xs, ys, xe, ye);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+    auto pixels = page.Pixels();
+    plat::gdi::raster::SetFastPathsEnabled(true);
+    return pixels;
+}
+
+TEST(GdiFastOutline, PiesMatchTheGeneralPath) {
+    for (int seed = 0; seed < 400; ++seed) {
+        const auto fast = PieScene(true, seed), slow = PieScene(false, seed);
+        ASSERT_EQ(fast, slow) << "seed " << seed << ": first difference at " << FirstDifference(fast, slow);
     }
 }
 

@@ -185,6 +185,19 @@ class HalfPlaneSteps {
         }
         return out;
     }
+    // Row() as plain bounds [lo, hi); lo >= hi when the row is empty.
+    void Bounds(int& lo, int& hi) const {
+        if (cx_ == 0) {
+            lo = q_ <= 0 ? -kFar : 0;
+            hi = q_ <= 0 ? kFar : 0;
+        } else if (cx_ > 0) {
+            lo = static_cast<int>(std::clamp<i64>(q_, -kFar, kFar));
+            hi = kFar;
+        } else {
+            lo = -kFar;
+            hi = static_cast<int>(std::clamp<i64>(q_ + 1, -kFar, kFar));
+        }
+    }
     void Next() {
         if (cx_ == 0) {
             q_ += dq_;
@@ -470,7 +483,8 @@ bool FastThinEllipse(DeviceContext& dc, const EllipseBox& box, bool fill, const 
 // outline pixels are worked out once, from the half-widths of the upper half
 // kept as running sums (the same half-widths EllipseRows finds). False when
 // the box is too large for 64-bit arithmetic.
-template <bool kCopy>
+// kInside: the box lies inside the clip, so no piece needs clipping.
+template <bool kCopy, bool kInside>
 bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& pen) {
     const i64 a = box.A(), bb = box.B();
     if (a <= 0 || bb <= 0 || a >= (1 << 14) || bb >= (1 << 14)) return false;
@@ -484,9 +498,11 @@ bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& 
     const std::ptrdiff_t stride = dc.surface.stride;
     const std::uint32_t color = pen.color, mixAnd = pen.mixAnd, mixXor = pen.mixXor;
     auto run = [&](i64 y, int x0, int x1) {
-        if (y < ct || y >= cb) return;
-        x0 = std::max(x0, cl);
-        x1 = std::min(x1, cr);
+        if constexpr (!kInside) {
+            if (y < ct || y >= cb) return;
+            x0 = std::max(x0, cl);
+            x1 = std::min(x1, cr);
+        }
         std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         const int n = x1 - x0;
         if (kCopy && n > 0 && n <= 4) {
@@ -565,7 +581,41 @@ bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& 
                 ir = il;
             }
             const i64 mirror = sumY - 1 - u;
-            if (il >= ir) {
+            // Rows are symmetric about the centre column (l + r = sumX, and
+            // so for the neighbours), so the right piece mirrors the left and
+            // all four pieces of a row pair have one length. When the pair
+            // lies inside the clip they are written straight.
+            if (kInside || (u >= ct && mirror < cb && l >= cl && r <= cr)) {
+                std::uint32_t* const up = pixels + static_cast<std::ptrdiff_t>(u) * stride;
+                std::uint32_t* const down = pixels + static_cast<std::ptrdiff_t>(mirror) * stride;
+                const bool whole = il >= ir;
+                const int n = whole ? r - l : il - l;
+                const int second = whole ? l : ir;  // the whole row writes its one piece twice
+                if (kCopy && n <= 4) {
+                    const int k1 = std::min(1, n - 1), k2 = std::min(2, n - 1), k3 = n - 1;
+                    for (std::uint32_t* p : {up + l, up + second, down + l, down + second}) {
+                        p[0] = color;
+                        p[k1] = color;
+                        p[k2] = color;
+                        p[k3] = color;
+                    }
+                } else if constexpr (kCopy) {
+                    FillPixels(up + l, static_cast<std::size_t>(n), color);
+                    FillPixels(up + second, static_cast<std::size_t>(n), color);
+                    FillPixels(down + l, static_cast<std::size_t>(n), color);
+                    FillPixels(down + second, static_cast<std::size_t>(n), color);
+                } else {
+                    auto mix = [&](std::uint32_t* p) {
+                        for (int x = 0; x < n; ++x) p[x] = (p[x] & mixAnd) ^ mixXor;
+                    };
+                    mix(up + l);
+                    if (!whole) mix(up + second);
+                    if (mirror != u) {
+                        mix(down + l);
+                        if (!whole) mix(down + second);
+                    }
+                }
+            } else if (il >= ir) {
                 run(u, l, r);
                 if (mirror != u) run(mirror, l, r);
             } else {
@@ -584,6 +634,93 @@ bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& 
         r = rb;
     }
     return true;
+}
+
+// The width-1 outline and fill of a pie whose wedge is convex or a half
+// plane: the fast form of ThinEllipseFigure for them. Each row of such a pie
+// is one interval, the ellipse's row extent cut by the wedge's half-planes
+// stepped row by row, so the outline and the fill of a row come straight
+// from the bounds of the row and its two neighbours. False when the figure
+// does not qualify.
+bool FastThinPie(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const Paint& pen, const Paint& brush) {
+    if (w.kind != Wedge::Convex && w.kind != Wedge::Half) return false;
+    if (!WedgeSteps::Fits(w)) return false;
+    const RECT& c = dc.clip;
+    const int y0 = std::max(box.t, static_cast<int>(c.top));
+    const int y1 = std::min(box.b, static_cast<int>(c.bottom));
+    if (y0 >= y1) return true;
+    std::vector<int>& ext = dc.ints;
+    if (!EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, ext)) return false;
+    HalfPlaneSteps from, to;
+    const i64 py = 2 * i64(y0 - 1) - w.sumY;
+    from.Init(w.sy, w.sx * py, 2 * w.sx, w.sumX);
+    to.Init(-w.ey, -w.ex * py, -2 * w.ex, w.sumX);
+    const bool half = w.kind == Wedge::Half;
+    const int* e = ext.data();
+    // The region's row at e (the ellipse extent) cut by the current wedge row.
+    auto next = [&](int& l, int& r) {
+        int fl, fr;
+        from.Bounds(fl, fr);
+        l = std::max(e[0], fl);
+        r = std::min(e[1], fr);
+        if (!half) {
+            int tl, tr;
+            to.Bounds(tl, tr);
+            l = std::max(l, tl);
+            r = std::min(r, tr);
+        }
+        from.Next();
+        to.Next();
+        e += 2;
+    };
+    const int cl = c.left, cr = c.right;
+    const bool paintPen = !pen.nothing, paintBrush = !brush.nothing;
+    auto run = [&](const Paint& paint, int y, int x0, int x1) {
+        x0 = std::max(x0, cl);
+        x1 = std::min(x1, cr);
+        if (x0 < x1) paint.Run(y, x0, x1);
+    };
+    int la, ra, l, r;
+    next(la, ra);  // row y0 - 1
+    next(l, r);
+    for (int y = y0; y < y1; ++y) {
+        int lb, rb;
+        next(lb, rb);
+        if (l < r) {
+            int il = l + 1, ir = r - 1;
+            if (la < ra && lb < rb) {
+                il = std::max({il, la, lb});
+                ir = std::min({ir, ra, rb});
+            } else {
+                ir = il;
+            }
+            if (il >= ir) {
+                if (paintPen) run(pen, y, l, r);
+            } else {
+                if (paintPen) {
+                    run(pen, y, l, il);
+                    run(pen, y, ir, r);
+                }
+                if (paintBrush) run(brush, y, il, ir);
+            }
+        }
+        la = l;
+        ra = r;
+        l = lb;
+        r = rb;
+    }
+    return true;
+}
+
+// SolidEllipseOutline with its template arguments picked from the pen and
+// from whether the box lies inside the clip.
+bool SolidEllipseOutlineAny(DeviceContext& dc, const EllipseBox& box, const Paint& pen) {
+    const RECT& c = dc.clip;
+    const bool inside = box.l >= c.left && box.r <= c.right && box.t >= c.top && box.b <= c.bottom;
+    if (pen.rop == R2_COPYPEN) {
+        return inside ? SolidEllipseOutline<true, true>(dc, box, pen) : SolidEllipseOutline<true, false>(dc, box, pen);
+    }
+    return inside ? SolidEllipseOutline<false, true>(dc, box, pen) : SolidEllipseOutline<false, false>(dc, box, pen);
 }
 
 // Width-1 outlines and their fills, painted row by row: the outline of row
@@ -711,15 +848,14 @@ void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* s
     }
     if (ThinPen(p)) {
         if (FastPathsEnabled() && figure == Figure::Outline && (!w || w->kind == Wedge::Full) && pen.solid &&
-            !pen.nothing &&
-            (pen.rop == R2_COPYPEN ? SolidEllipseOutline<true>(dc, box, pen)
-                                   : SolidEllipseOutline<false>(dc, box, pen))) {
+            !pen.nothing && SolidEllipseOutlineAny(dc, box, pen)) {
             return;
         }
         if (FastPathsEnabled() && figure != Figure::Pie && (!w || w->kind == Wedge::Full) &&
             FastThinEllipse(dc, box, figure == Figure::Filled, pen, brush)) {
             return;
         }
+        if (FastPathsEnabled() && figure == Figure::Pie && w && FastThinPie(dc, box, *w, pen, brush)) return;
         ThinEllipseFigure(dc, box, w, figure, pen, brush);
         return;
     }
