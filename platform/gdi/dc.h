@@ -236,8 +236,23 @@ inline DeviceContext* ToDC(HDC dc) {
     return (p && p->magic == kLiveDC) ? p : nullptr;
 }
 
-// Selects `object` into the slot of its kind (no validation), keeping counts.
-void HoldObject(GdiObject* object);
-void ReleaseObject(GdiObject* object);
+// Frees a live object unless another thread has already claimed it; true when
+// this call freed it.
+bool FreeObject(GdiObject* object);
+
+// Counts a context holding `object` (no validation; stock objects are not
+// counted).
+inline void HoldObject(GdiObject* object) {
+    if (object && !object->stock) object->selectCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Ends a hold; the last hold of a deleted object frees it.
+inline void ReleaseObject(GdiObject* object) {
+    if (!object || object->stock) return;
+    if (object->selectCount.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+        object->deletePending.load(std::memory_order_seq_cst)) {
+        FreeObject(object);
+    }
+}
 
 }  // namespace plat::gdi

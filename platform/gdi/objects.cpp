@@ -47,7 +47,9 @@ struct SizeClass {
 struct Pool {
     char* base = nullptr;
     std::atomic<std::size_t> chunksUsed{0};
-    std::atomic<std::uint32_t> slotSize[kChunks] = {};  // 0: chunk not carved
+    // Per chunk: slot size in the low half, floor(2^32 / size) + 1 in the
+    // high half (handle checks divide by multiplying); 0: chunk not carved.
+    std::atomic<std::uint64_t> slotSize[kChunks] = {};
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
     SizeClass classes[kClasses + 1];
 
@@ -97,7 +99,8 @@ void* SharedAllocate(std::size_t c) {
                 pool.Unlock();
                 return nullptr;
             }
-            pool.slotSize[chunk].store(static_cast<std::uint32_t>(slot), std::memory_order_release);
+            const std::uint64_t inverse = ((std::uint64_t(1) << 32) / slot) + 1;
+            pool.slotSize[chunk].store((inverse << 32) | slot, std::memory_order_release);
             pool.chunksUsed.store(chunk + 1, std::memory_order_release);
             cls.next = start;
             cls.end = start + kChunkBytes;
@@ -168,10 +171,6 @@ void PoolFree(void* p, std::size_t size) {
     SharedFree(p, c);
 }
 
-void Unregister(GdiObject* o) {
-    o->registered.store(false, std::memory_order_release);
-}
-
 template <class T>
 T* MakeObject() {
     return static_cast<T*>(RegisterObject(new T()));
@@ -220,11 +219,6 @@ Stock& Stocks() {
         return st;
     }();
     return *s;
-}
-
-void FreeObject(GdiObject* o) {
-    Unregister(o);
-    delete o;
 }
 
 // Pattern rows of the six hatch styles: bit (7 - x) of row y.
@@ -287,23 +281,24 @@ GdiObject* LookupObject(const void* handle) {
     const std::size_t offset = p - base;
     const std::size_t chunk = offset / kChunkBytes;
     if (chunk >= pool.chunksUsed.load(std::memory_order_acquire)) return nullptr;
-    const std::size_t size = pool.slotSize[chunk].load(std::memory_order_acquire);
-    const std::size_t within = offset % kChunkBytes;
-    if (size == 0 || within % size != 0 || within + size > kChunkBytes) return nullptr;
+    const std::uint64_t packed = pool.slotSize[chunk].load(std::memory_order_acquire);
+    const std::uint64_t size = packed & 0xFFFFFFFFu;
+    const std::uint64_t within = offset % kChunkBytes;
+    // within < 2^16 and size <= 2^16, so the product by the rounded-up inverse
+    // gives the exact quotient.
+    const std::uint64_t slotIndex = (within * (packed >> 32)) >> 32;
+    if (size == 0 || slotIndex * size != within || within + size > kChunkBytes) return nullptr;
     auto* object = reinterpret_cast<GdiObject*>(p);
     return object->registered.load(std::memory_order_acquire) ? object : nullptr;
 }
 
-void HoldObject(GdiObject* object) {
-    if (object && !object->stock) object->selectCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-void ReleaseObject(GdiObject* object) {
-    if (!object || object->stock) return;
-    if (object->selectCount.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        object->deletePending.load(std::memory_order_acquire)) {
-        FreeObject(object);
-    }
+bool FreeObject(GdiObject* object) {
+    // Clearing `registered` is the claim to free: of a deleting and a
+    // releasing thread that both see the object unheld and deleted, or of two
+    // threads deleting the same handle, exactly one frees it.
+    if (!object->registered.exchange(false, std::memory_order_acq_rel)) return false;
+    delete object;
+    return true;
 }
 
 }  // namespace plat::gdi
@@ -362,8 +357,11 @@ BOOL DeleteObject(HGDIOBJ handle) {
     GdiObject* o = LookupObject(handle);
     if (!o) return FALSE;
     if (o->stock) return TRUE;  // stock objects are never destroyed
-    if (o->deletePending.exchange(true)) return FALSE;
-    if (o->selectCount.load(std::memory_order_acquire) == 0) FreeObject(o);
+    // An object no context holds (the usual case: a pen just replaced) is
+    // freed at once, with a single atomic exchange.
+    if (o->selectCount.load(std::memory_order_acquire) == 0) return FreeObject(o) ? TRUE : FALSE;
+    if (o->deletePending.exchange(true, std::memory_order_seq_cst)) return FALSE;
+    if (o->selectCount.load(std::memory_order_seq_cst) == 0) FreeObject(o);
     return TRUE;
 }
 
