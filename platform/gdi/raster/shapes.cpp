@@ -419,6 +419,21 @@ bool EllipseRows(const EllipseBox& box, i64 a, i64 bb, int y0, int y1, std::vect
     return true;
 }
 
+// The box's rows that lie inside the clip, [y0, y1); none when y0 >= y1.
+struct ClipRows {
+    int y0;
+    int y1;
+};
+ClipRows RowsInClip(const DeviceContext& dc, const EllipseBox& box) {
+    return {std::max(box.t, static_cast<int>(dc.clip.top)), std::min(box.b, static_cast<int>(dc.clip.bottom))};
+}
+
+// Row extents of `rows` and of the row above and below them (the outline of a
+// row depends on its neighbours); ext[0] is row y0 - 1.
+bool EllipseRowsAround(const EllipseBox& box, ClipRows rows, std::vector<int>& ext) {
+    return EllipseRows(box, box.A(), box.B(), rows.y0 - 1, rows.y1 + 1, ext);
+}
+
 inline void RunClipped(const Paint& paint, const RECT& c, int y, int x0, int x1) {
     x0 = std::max(x0, static_cast<int>(c.left));
     x1 = std::min(x1, static_cast<int>(c.right));
@@ -429,11 +444,12 @@ inline void RunClipped(const Paint& paint, const RECT& c, int y, int x0, int x1)
 // fast form of ThinEllipseFigure without a wedge.
 bool FastThinEllipse(DeviceContext& dc, const EllipseBox& box, bool fill, const Paint& pen, const Paint& brush) {
     const RECT& c = dc.clip;
-    const int y0 = std::max(box.t, static_cast<int>(c.top));
-    const int y1 = std::min(box.b, static_cast<int>(c.bottom));
+    const ClipRows rows = RowsInClip(dc, box);
+    const int y0 = rows.y0;
+    const int y1 = rows.y1;
     if (y0 >= y1) return true;
     std::vector<int>& ext = dc.ints;
-    if (!EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, ext)) return false;
+    if (!EllipseRowsAround(box, rows, ext)) return false;
     auto L = [&](int y) { return y < box.t || y >= box.b ? 0 : ext[2 * static_cast<std::size_t>(y - y0 + 1)]; };
     auto R = [&](int y) { return y < box.t || y >= box.b ? 0 : ext[2 * static_cast<std::size_t>(y - y0 + 1) + 1]; };
     // Outline pieces are mostly a pixel or two: a plain copy of a solid pen
@@ -646,11 +662,12 @@ bool FastThinPie(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const
     if (w.kind != Wedge::Convex && w.kind != Wedge::Half) return false;
     if (!WedgeSteps::Fits(w)) return false;
     const RECT& c = dc.clip;
-    const int y0 = std::max(box.t, static_cast<int>(c.top));
-    const int y1 = std::min(box.b, static_cast<int>(c.bottom));
+    const ClipRows rows = RowsInClip(dc, box);
+    const int y0 = rows.y0;
+    const int y1 = rows.y1;
     if (y0 >= y1) return true;
     std::vector<int>& ext = dc.ints;
-    if (!EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, ext)) return false;
+    if (!EllipseRowsAround(box, rows, ext)) return false;
     HalfPlaneSteps from, to;
     const i64 py = 2 * i64(y0 - 1) - w.sumY;
     from.Init(w.sy, w.sx * py, 2 * w.sx, w.sumX);
@@ -728,12 +745,13 @@ bool SolidEllipseOutlineAny(DeviceContext& dc, const EllipseBox& box, const Pain
 void ThinEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Paint& pen,
                        const Paint& brush) {
     const RECT& c = dc.clip;
-    const int y0 = std::max(box.t, static_cast<int>(c.top));
-    const int y1 = std::min(box.b, static_cast<int>(c.bottom));
+    const ClipRows rows = RowsInClip(dc, box);
+    const int y0 = rows.y0;
+    const int y1 = rows.y1;
     if (y0 >= y1) return;
     RegionRows region{box, figure == Figure::Pie ? wedge : nullptr, box.A(), box.B()};
     std::optional<WedgeSteps> steps;
-    if (FastPathsEnabled() && EllipseRows(box, box.A(), box.B(), y0 - 1, y1 + 1, dc.ints)) {
+    if (FastPathsEnabled() && EllipseRowsAround(box, rows, dc.ints)) {
         region.ext = dc.ints.data();
         region.extY0 = y0 - 1;
         if (region.wedge && region.wedge->kind != Wedge::Full && WedgeSteps::Fits(*region.wedge)) {
