@@ -69,7 +69,12 @@ std::string FirstDifference(const std::vector<std::uint32_t>& a, const std::vect
     return "";
 }
 
-TEST(GdiFastOutline, WholeEllipseOutlinesMatchTheGeneralPath) {
+// Ellipses of every shape, and circles (square boxes), which have a painter
+// of their own.
+class WholeOutlines : public testing::TestWithParam<bool> {};
+
+TEST_P(WholeOutlines, MatchTheGeneralPath) {
+    const bool squares = GetParam();
     // Pens that draw a width-1 solid outline: cosmetic, geometric with square
     // caps, and the library's geometric pen with a gapless dash table.
     const DWORD gapless[2] = {16, 0};
@@ -79,7 +84,7 @@ TEST(GdiFastOutline, WholeEllipseOutlinesMatchTheGeneralPath) {
     for (int shape = 0; shape < 600; ++shape) {
         // Sizes from one pixel up, odd and even, flat and tall, some past the page edges.
         const int w = r(4) == 0 ? 1 + r(4) : 1 + r(r(2) ? 40 : 200);
-        const int h = r(4) == 0 ? 1 + r(4) : 1 + r(r(2) ? 40 : 200);
+        const int h = squares ? w : r(4) == 0 ? 1 + r(4) : 1 + r(r(2) ? 40 : 200);
         const int x = r(kW + 60) - 30 - w / 2, y = r(kH + 60) - 30 - h / 2;
         const bool flip = r(2) == 0;  // boxes given right to left as well
         const int rop = r(3) == 0 ? 1 + r(16) : R2_COPYPEN;
@@ -115,6 +120,9 @@ TEST(GdiFastOutline, WholeEllipseOutlinesMatchTheGeneralPath) {
                             << rop << (clipped ? ", clipped" : "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GdiFastOutline, WholeOutlines, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Circles" : "Ellipses"; });
 
 // One seeded scene of 40 pies: opposite rays (half wedges, also along the axes),
 // rays along the axes, points at the centre and anywhere, with clips, origins,

@@ -10,6 +10,7 @@
 // through the start point to the ray through the end point, both rays taken
 // from the box's centre and included.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -652,6 +653,168 @@ bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& 
     return true;
 }
 
+// Two pieces of n pixels, p and q, each pixel `step` after the one before
+// (1 along a row, the stride down a column), in one colour.
+inline void WritePair(std::uint32_t* p, std::uint32_t* q, std::ptrdiff_t step, i64 n, std::uint32_t color) {
+    switch (n) {
+        case 3:
+            p[2 * step] = q[2 * step] = color;
+            [[fallthrough]];
+        case 2:
+            p[step] = q[step] = color;
+            [[fallthrough]];
+        case 1:
+            p[0] = q[0] = color;
+            return;
+        default:
+            for (i64 j = 0; j < n; ++j, p += step, q += step) *p = *q = color;
+    }
+}
+
+// Four horizontal pieces (h, running right) and four vertical ones (v,
+// running down), all n pixels long, in one colour. Short pieces, the most
+// common, take exactly n stores each with a single branch on n for all eight.
+inline void WriteEightPieces(const std::array<std::uint32_t*, 4>& h, const std::array<std::uint32_t*, 4>& v, i64 n,
+                             std::ptrdiff_t stride, std::uint32_t color) {
+    switch (n) {
+        case 4:
+            for (int k = 0; k < 4; ++k) h[k][3] = v[k][3 * stride] = color;
+            [[fallthrough]];
+        case 3:
+            for (int k = 0; k < 4; ++k) h[k][2] = v[k][2 * stride] = color;
+            [[fallthrough]];
+        case 2:
+            for (int k = 0; k < 4; ++k) h[k][1] = v[k][stride] = color;
+            [[fallthrough]];
+        case 1:
+            for (int k = 0; k < 4; ++k) h[k][0] = v[k][0] = color;
+            return;
+        default:
+            for (int k = 0; k < 4; ++k) FillPixels(h[k], static_cast<std::size_t>(n), color);
+            for (std::ptrdiff_t j = 0; j < n * stride; j += stride) v[0][j] = v[1][j] = v[2][j] = v[3][j] = color;
+    }
+}
+
+// The width-1 outline of a circle (a square box) in a plain copy of a solid
+// colour, painted straight into the page. That outline is symmetric under the
+// eight reflections of the square: across the centre column and row and
+// across both diagonals. So only the rows of the top octant are walked, from
+// the top row until the outline passes the diagonal; each row's piece there
+// is written in its row and mirror row on both sides, and transposed as
+// vertical runs in the two matching columns. Pixels on the axes of symmetry
+// are written more than once, which a copy does not mind.
+//
+// Down the upper half each row is at least as wide as the one above, so a
+// row's outline is the whole row at the top, and otherwise runs from where
+// the row above ends (at least the row's last pixel) to the row's end: the
+// pixels with a 4-neighbour outside, as for every ellipse. Every image of the
+// row's piece lies in the square spanned by its row and column and their
+// mirrors; that square shrinks down the walk, so once it is inside the clip
+// the rest of the circle needs no clipping. False when the box is too large
+// for 64-bit arithmetic. kInside: the box lies inside the clip.
+template <bool kInside>
+bool SolidCircleOutline(DeviceContext& dc, const EllipseBox& box, std::uint32_t color) {
+    const i64 a = box.A();
+    if (a <= 0 || a != box.B() || a >= (1 << 14)) return false;
+    const RECT& c = dc.clip;
+    const i64 cl = c.left, cr = c.right, ct = c.top, cb = c.bottom;
+    if (box.l >= cr || box.r <= cl || box.t >= cb || box.b <= ct) return true;
+    const i64 a2 = a * a, sumX = box.sumX, sumY = box.sumY;
+    const i64 top = box.t, mid = FloorDiv(sumY - 1, 2);
+    const i64 d = (sumX - sumY) / 2;        // pixel (x, y) has the transposed image (y + d, x - d)
+    const i64 centreX = FloorDiv(sumX, 2);  // the first column right of the centre line
+    std::uint32_t* const pixels = dc.surface.pixels;
+    const std::ptrdiff_t stride = dc.surface.stride;
+    auto at = [&](i64 x, i64 y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride + x; };
+    // Row u is [sumX - r, r) with r from its half-width m: the largest m
+    // with m^2 <= a^2 - Y^2 (Y the row's doubled offset), the same as
+    // SolidEllipseOutline's for a square box. The square root of a double is
+    // exact here: a^2 is below 2^28, so no integer's root rounds across the
+    // next integer. The octant ends about 0.146 a rows below the top; those
+    // rows' ends are worked out first, in one loop of independent roots, so
+    // no root's latency holds up the painting. Rows past them (none, in
+    // practice) take theirs on the way.
+    auto rowEnd = [&](i64 u) {
+        const i64 Y = 2 * u + 1 - sumY;
+        const i64 m = static_cast<i64>(std::sqrt(static_cast<double>(a2 - Y * Y)));
+        return static_cast<int>(((m + sumX - 1) >> 1) + 1);
+    };
+    std::vector<int>& ends = dc.ints;
+    const i64 ahead = std::min(mid - top + 1, a / 6 + 4);
+    ends.resize(static_cast<std::size_t>(ahead));
+    for (i64 k = 0; k < ahead; ++k) ends[static_cast<std::size_t>(k)] = rowEnd(top + k);
+    // The first row whose square lies inside the clip.
+    const i64 unclipped = kInside ? top : std::max({ct, sumY - cb, cl - d, sumX - d - cr});
+    // Row u's piece [s, e); false once past the diagonal or the middle row.
+    i64 u = top, above = 0, s = 0, e = 0;  // above: where the row above ends
+    auto piece = [&] {
+        if (u > mid) return false;
+        const i64 r = u - top < ahead ? ends[static_cast<std::size_t>(u - top)] : rowEnd(u);
+        const i64 ir = std::min(r - 1, above);
+        const bool whole = u == top || 2 * ir <= sumX;
+        const i64 diagonal = (sumX + sumY) / 2 - 1 - u;       // the octant's last column in this row
+        if ((whole ? centreX : ir) > diagonal) return false;  // past the diagonal: the rest are images
+        above = r;
+        e = std::min(r, diagonal + 1);
+        s = whole ? sumX - e : ir;
+        return true;
+    };
+    if constexpr (!kInside) {
+        // Above the square's first row inside the clip: each side's pair of
+        // pieces is skipped when its row or column is outside, written
+        // straight when the pair's extent is inside, else cut to the clip.
+        for (; u < unclipped; ++u) {
+            if (!piece()) return true;
+            const i64 n = e - s;
+            auto across = [&](i64 y) {
+                if (y < ct || y >= cb) return;
+                if (sumX - e >= cl && e <= cr) {
+                    WritePair(at(s, y), at(sumX - e, y), 1, n, color);
+                    return;
+                }
+                auto cut = [&](i64 x0) {
+                    const i64 from = std::max(x0, cl), to = std::min(x0 + n, cr);
+                    if (from < to) FillPixels(at(from, y), static_cast<std::size_t>(to - from), color);
+                };
+                cut(s);
+                cut(sumX - e);
+            };
+            auto down = [&](i64 x) {
+                if (x < cl || x >= cr) return;
+                if (sumY - e + d >= ct && e - d <= cb) {
+                    WritePair(at(x, s - d), at(x, sumY - e + d), stride, n, color);
+                    return;
+                }
+                auto cut = [&](i64 y0) {
+                    const i64 from = std::max(y0, ct), to = std::min(y0 + n, cb);
+                    if (from >= to) return;
+                    std::uint32_t* p = at(x, from);
+                    for (i64 y = from; y < to; ++y, p += stride) *p = color;
+                };
+                cut(s - d);
+                cut(sumY - e + d);
+            };
+            across(u);
+            across(sumY - 1 - u);
+            down(u + d);
+            down(sumX - 1 - u - d);
+        }
+    }
+    // The rest lies inside the clip: the row, mirror row, column and mirror
+    // column step one pixel towards the centre per row.
+    if (u > mid) return true;
+    std::uint32_t* up = at(0, u);
+    std::uint32_t* low = at(0, sumY - 1 - u);
+    std::uint32_t* left = at(u + d, 0);
+    std::uint32_t* right = at(sumX - 1 - u - d, 0);
+    for (; piece(); ++u, up += stride, low -= stride, ++left, --right) {
+        const std::ptrdiff_t high = (s - d) * stride, under = (sumY - e + d) * stride;
+        WriteEightPieces({up + s, up + (sumX - e), low + s, low + (sumX - e)},
+                         {left + high, right + high, left + under, right + under}, e - s, stride, color);
+    }
+    return true;
+}
+
 // The width-1 outline and fill of a pie whose wedge is convex or a half
 // plane: the fast form of ThinEllipseFigure for them. Each row of such a pie
 // is one interval, the ellipse's row extent cut by the wedge's half-planes
@@ -735,6 +898,11 @@ bool SolidEllipseOutlineAny(DeviceContext& dc, const EllipseBox& box, const Pain
     const RECT& c = dc.clip;
     const bool inside = box.l >= c.left && box.r <= c.right && box.t >= c.top && box.b <= c.bottom;
     if (pen.rop == R2_COPYPEN) {
+        if (box.A() == box.B()) {
+            if (inside ? SolidCircleOutline<true>(dc, box, pen.color) : SolidCircleOutline<false>(dc, box, pen.color)) {
+                return true;
+            }
+        }
         return inside ? SolidEllipseOutline<true, true>(dc, box, pen) : SolidEllipseOutline<true, false>(dc, box, pen);
     }
     return inside ? SolidEllipseOutline<false, true>(dc, box, pen) : SolidEllipseOutline<false, false>(dc, box, pen);
