@@ -698,20 +698,23 @@ inline void WriteEightPieces(const std::array<std::uint32_t*, 4>& h, const std::
 // The width-1 outline of a circle (a square box) in a plain copy of a solid
 // colour, painted straight into the page. That outline is symmetric under the
 // eight reflections of the square: across the centre column and row and
-// across both diagonals. So only the rows of the top octant are walked, from
-// the top row until the outline passes the diagonal; each row's piece there
-// is written in its row and mirror row on both sides, and transposed as
-// vertical runs in the two matching columns. Pixels on the axes of symmetry
-// are written more than once, which a copy does not mind.
+// across both diagonals. So only the rows of the top octant are worked out,
+// from the top row until the outline passes the diagonal; each row's piece
+// there is written in its row and mirror row on both sides (the top and
+// bottom sides), and transposed as vertical runs in the two matching columns
+// (the left and right sides). Pixels on the axes of symmetry are written more
+// than once, which a copy does not mind.
 //
 // Down the upper half each row is at least as wide as the one above, so a
 // row's outline is the whole row at the top, and otherwise runs from where
 // the row above ends (at least the row's last pixel) to the row's end: the
-// pixels with a 4-neighbour outside, as for every ellipse. Every image of the
+// pixels with a 4-neighbour outside, as for every ellipse. Every image of a
 // row's piece lies in the square spanned by its row and column and their
-// mirrors; that square shrinks down the walk, so once it is inside the clip
-// the rest of the circle needs no clipping. False when the box is too large
-// for 64-bit arithmetic. kInside: the box lies inside the clip.
+// mirrors; that square shrinks down the octant, so once it is inside the clip
+// the rest needs no clipping and all eight images are written together.
+// Before that each side is painted on its own, only the rows where it lies in
+// the clip. False when the box is too large for 64-bit arithmetic. kInside:
+// the box lies inside the clip.
 template <bool kInside>
 bool SolidCircleOutline(DeviceContext& dc, const EllipseBox& box, std::uint32_t color) {
     const i64 a = box.A();
@@ -726,88 +729,86 @@ bool SolidCircleOutline(DeviceContext& dc, const EllipseBox& box, std::uint32_t 
     std::uint32_t* const pixels = dc.surface.pixels;
     const std::ptrdiff_t stride = dc.surface.stride;
     auto at = [&](i64 x, i64 y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride + x; };
-    // Row u is [sumX - r, r) with r from its half-width m: the largest m
-    // with m^2 <= a^2 - Y^2 (Y the row's doubled offset), the same as
+
+    // The octant's pieces [s, e), row top + k at pieces[2k] and [2k + 1]. Row
+    // u is [sumX - r, r) with r from its half-width m: the largest m with
+    // m^2 <= a^2 - Y^2 (Y the row's doubled offset), the same as
     // SolidEllipseOutline's for a square box. The square root of a double is
     // exact here: a^2 is below 2^28, so no integer's root rounds across the
-    // next integer. The octant ends about 0.146 a rows below the top; those
-    // rows' ends are worked out first, in one loop of independent roots, so
-    // no root's latency holds up the painting. Rows past them (none, in
-    // practice) take theirs on the way.
-    auto rowEnd = [&](i64 u) {
+    // next integer. The roots of successive rows do not depend on each other.
+    std::vector<int>& pieces = dc.ints;
+    const std::size_t most = 2 * static_cast<std::size_t>(mid - top + 1);
+    if (pieces.size() < most) pieces.resize(most);  // kept between calls: no allocation
+    int* const piece = pieces.data();
+    i64 rows = 0;
+    for (i64 u = top, above = 0; u <= mid; ++u, ++rows) {
         const i64 Y = 2 * u + 1 - sumY;
         const i64 m = static_cast<i64>(std::sqrt(static_cast<double>(a2 - Y * Y)));
-        return static_cast<int>(((m + sumX - 1) >> 1) + 1);
-    };
-    std::vector<int>& ends = dc.ints;
-    const i64 ahead = std::min(mid - top + 1, a / 6 + 4);
-    ends.resize(static_cast<std::size_t>(ahead));
-    for (i64 k = 0; k < ahead; ++k) ends[static_cast<std::size_t>(k)] = rowEnd(top + k);
-    // The first row whose square lies inside the clip.
-    const i64 unclipped = kInside ? top : std::max({ct, sumY - cb, cl - d, sumX - d - cr});
-    // Row u's piece [s, e); false once past the diagonal or the middle row.
-    i64 u = top, above = 0, s = 0, e = 0;  // above: where the row above ends
-    auto piece = [&] {
-        if (u > mid) return false;
-        const i64 r = u - top < ahead ? ends[static_cast<std::size_t>(u - top)] : rowEnd(u);
+        const i64 r = ((m + sumX - 1) >> 1) + 1;
         const i64 ir = std::min(r - 1, above);
         const bool whole = u == top || 2 * ir <= sumX;
-        const i64 diagonal = (sumX + sumY) / 2 - 1 - u;       // the octant's last column in this row
-        if ((whole ? centreX : ir) > diagonal) return false;  // past the diagonal: the rest are images
+        const i64 diagonal = (sumX + sumY) / 2 - 1 - u;  // the octant's last column in this row
+        if ((whole ? centreX : ir) > diagonal) break;    // past the diagonal: the rest are images
         above = r;
-        e = std::min(r, diagonal + 1);
-        s = whole ? sumX - e : ir;
-        return true;
-    };
+        const i64 e = std::min(r, diagonal + 1);
+        piece[2 * rows] = static_cast<int>(whole ? sumX - e : ir);
+        piece[2 * rows + 1] = static_cast<int>(e);
+    }
+
+    // Rows before `first` have part of their square outside the clip.
+    i64 first = 0;
     if constexpr (!kInside) {
-        // Above the square's first row inside the clip: each side's pair of
-        // pieces is skipped when its row or column is outside, written
-        // straight when the pair's extent is inside, else cut to the clip.
-        for (; u < unclipped; ++u) {
-            if (!piece()) return true;
-            const i64 n = e - s;
-            auto across = [&](i64 y) {
-                if (y < ct || y >= cb) return;
-                if (sumX - e >= cl && e <= cr) {
-                    WritePair(at(s, y), at(sumX - e, y), 1, n, color);
-                    return;
-                }
-                auto cut = [&](i64 x0) {
-                    const i64 from = std::max(x0, cl), to = std::min(x0 + n, cr);
-                    if (from < to) FillPixels(at(from, y), static_cast<std::size_t>(to - from), color);
-                };
-                cut(s);
-                cut(sumX - e);
+        first = std::clamp<i64>(std::max({ct, sumY - cb, cl - d, sumX - d - cr}) - top, 0, rows);
+        // A side's rows in the clip: [from, to) of the first rows.
+        auto within = [&](i64 from, i64 to) { return std::pair{std::max<i64>(from, 0), std::min(to, first)}; };
+        // The top and bottom sides: rows y = top + k and their mirrors.
+        auto across = [&](i64 y, i64 k) {
+            const i64 s = piece[2 * k], e = piece[2 * k + 1], n = e - s;
+            if (sumX - e >= cl && e <= cr) {
+                WritePair(at(s, y), at(sumX - e, y), 1, n, color);
+                return;
+            }
+            auto cut = [&](i64 x0) {
+                const i64 from = std::max(x0, cl), to = std::min(x0 + n, cr);
+                if (from < to) FillPixels(at(from, y), static_cast<std::size_t>(to - from), color);
             };
-            auto down = [&](i64 x) {
-                if (x < cl || x >= cr) return;
-                if (sumY - e + d >= ct && e - d <= cb) {
-                    WritePair(at(x, s - d), at(x, sumY - e + d), stride, n, color);
-                    return;
-                }
-                auto cut = [&](i64 y0) {
-                    const i64 from = std::max(y0, ct), to = std::min(y0 + n, cb);
-                    if (from >= to) return;
-                    std::uint32_t* p = at(x, from);
-                    for (i64 y = from; y < to; ++y, p += stride) *p = color;
-                };
-                cut(s - d);
-                cut(sumY - e + d);
+            cut(s);
+            cut(sumX - e);
+        };
+        // The left and right sides: columns x = top + k + d and their mirrors.
+        auto down = [&](i64 x, i64 k) {
+            const i64 s = piece[2 * k], e = piece[2 * k + 1], n = e - s;
+            if (sumY - e + d >= ct && e - d <= cb) {
+                WritePair(at(x, s - d), at(x, sumY - e + d), stride, n, color);
+                return;
+            }
+            auto cut = [&](i64 y0) {
+                const i64 from = std::max(y0, ct), to = std::min(y0 + n, cb);
+                if (from >= to) return;
+                std::uint32_t* p = at(x, from);
+                for (i64 y = from; y < to; ++y, p += stride) *p = color;
             };
-            across(u);
-            across(sumY - 1 - u);
-            down(u + d);
-            down(sumX - 1 - u - d);
+            cut(s - d);
+            cut(sumY - e + d);
+        };
+        for (auto [k, to] = within(ct - top, cb - top); k < to; ++k) across(top + k, k);
+        for (auto [k, to] = within(sumY - top - cb, sumY - top - ct); k < to; ++k) across(sumY - 1 - top - k, k);
+        for (auto [k, to] = within(cl - top - d, cr - top - d); k < to; ++k) down(top + k + d, k);
+        for (auto [k, to] = within(sumX - top - d - cr, sumX - top - d - cl); k < to; ++k) {
+            down(sumX - 1 - top - k - d, k);
         }
     }
+
     // The rest lies inside the clip: the row, mirror row, column and mirror
     // column step one pixel towards the centre per row.
-    if (u > mid) return true;
+    if (first >= rows) return true;
+    const i64 u = top + first;
     std::uint32_t* up = at(0, u);
     std::uint32_t* low = at(0, sumY - 1 - u);
     std::uint32_t* left = at(u + d, 0);
     std::uint32_t* right = at(sumX - 1 - u - d, 0);
-    for (; piece(); ++u, up += stride, low -= stride, ++left, --right) {
+    for (i64 k = first; k < rows; ++k, up += stride, low -= stride, ++left, --right) {
+        const i64 s = piece[2 * k], e = piece[2 * k + 1];
         const std::ptrdiff_t high = (s - d) * stride, under = (sumY - e + d) * stride;
         WriteEightPieces({up + s, up + (sumX - e), low + s, low + (sumX - e)},
                          {left + high, right + high, left + under, right + under}, e - s, stride, color);
