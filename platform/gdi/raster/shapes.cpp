@@ -671,29 +671,41 @@ inline void WritePair(std::uint32_t* p, std::uint32_t* q, std::ptrdiff_t step, i
     }
 }
 
-// Four horizontal pieces (h, running right) and four vertical ones (v,
-// running down), all n pixels long, in one colour. Short pieces, the most
-// common, take exactly n stores each with a single branch on n for all eight.
-inline void WriteEightPieces(const std::array<std::uint32_t*, 4>& h, const std::array<std::uint32_t*, 4>& v, i64 n,
-                             std::ptrdiff_t stride, std::uint32_t color) {
-    switch (n) {
-        case 4:
-            for (int k = 0; k < 4; ++k) h[k][3] = v[k][3 * stride] = color;
-            [[fallthrough]];
-        case 3:
-            for (int k = 0; k < 4; ++k) h[k][2] = v[k][2 * stride] = color;
-            [[fallthrough]];
-        case 2:
-            for (int k = 0; k < 4; ++k) h[k][1] = v[k][stride] = color;
-            [[fallthrough]];
-        case 1:
-            for (int k = 0; k < 4; ++k) h[k][0] = v[k][0] = color;
-            return;
-        default:
-            for (int k = 0; k < 4; ++k) FillPixels(h[k], static_cast<std::size_t>(n), color);
-            for (std::ptrdiff_t j = 0; j < n * stride; j += stride) v[0][j] = v[1][j] = v[2][j] = v[3][j] = color;
+// The eight images of one octant piece, all n pixels long, in one colour:
+// in rows `up` and `low` from columns x0 and x1 rightwards, and in columns
+// `left` and `right` from offsets y0 and y1 (rows times the stride)
+// downwards. Short pieces, the most common, take exactly n stores each with a
+// single branch on n for all eight.
+struct EightPieces {
+    std::uint32_t *up, *low, *left, *right;
+    std::ptrdiff_t x0, x1, y0, y1, stride;
+
+    void Write(i64 n, std::uint32_t color) const {
+        auto at = [&](std::ptrdiff_t k) {
+            const std::ptrdiff_t down = k * stride;
+            up[x0 + k] = up[x1 + k] = low[x0 + k] = low[x1 + k] = color;
+            left[y0 + down] = right[y0 + down] = left[y1 + down] = right[y1 + down] = color;
+        };
+        switch (n) {
+            case 3:
+                at(2);
+                [[fallthrough]];
+            case 2:
+                at(1);
+                [[fallthrough]];
+            case 1:
+                at(0);
+                return;
+            default:
+                for (std::uint32_t* row : {up + x0, up + x1, low + x0, low + x1}) {
+                    FillPixels(row, static_cast<std::size_t>(n), color);
+                }
+                for (std::ptrdiff_t j = 0; j < n * stride; j += stride) {
+                    left[y0 + j] = right[y0 + j] = left[y1 + j] = right[y1 + j] = color;
+                }
+        }
     }
-}
+};
 
 // The width-1 outline of a circle (a square box) in a plain copy of a solid
 // colour, painted straight into the page. That outline is symmetric under the
@@ -740,19 +752,24 @@ bool SolidCircleOutline(DeviceContext& dc, const EllipseBox& box, std::uint32_t 
     const std::size_t most = 2 * static_cast<std::size_t>(mid - top + 1);
     if (pieces.size() < most) pieces.resize(most);  // kept between calls: no allocation
     int* const piece = pieces.data();
+    // The top row is whole; below it a row is whole while the row above
+    // ends at or left of the centre line.
     i64 rows = 0;
-    for (i64 u = top, above = 0; u <= mid; ++u, ++rows) {
-        const i64 Y = 2 * u + 1 - sumY;
-        const i64 m = static_cast<i64>(std::sqrt(static_cast<double>(a2 - Y * Y)));
+    i64 diagonal = (sumX + sumY) / 2 - 1 - top;     // the octant's last column in the row
+    i64 Y = 2 * top + 1 - sumY, rest = a2 - Y * Y;  // rest = a^2 - Y^2
+    for (i64 above = -kFar; rows <= mid - top; ++rows) {
+        const i64 m = static_cast<i64>(std::sqrt(static_cast<double>(rest)));
         const i64 r = ((m + sumX - 1) >> 1) + 1;
         const i64 ir = std::min(r - 1, above);
-        const bool whole = u == top || 2 * ir <= sumX;
-        const i64 diagonal = (sumX + sumY) / 2 - 1 - u;  // the octant's last column in this row
-        if ((whole ? centreX : ir) > diagonal) break;    // past the diagonal: the rest are images
+        const bool whole = 2 * ir <= sumX;
+        if ((whole ? centreX : ir) > diagonal) break;  // past the diagonal: the rest are images
         above = r;
         const i64 e = std::min(r, diagonal + 1);
         piece[2 * rows] = static_cast<int>(whole ? sumX - e : ir);
         piece[2 * rows + 1] = static_cast<int>(e);
+        rest -= 4 * Y + 4;  // the next row's Y is Y + 2
+        Y += 2;
+        --diagonal;
     }
 
     // Rows before `first` have part of their square outside the clip.
@@ -809,9 +826,8 @@ bool SolidCircleOutline(DeviceContext& dc, const EllipseBox& box, std::uint32_t 
     std::uint32_t* right = at(sumX - 1 - u - d, 0);
     for (i64 k = first; k < rows; ++k, up += stride, low -= stride, ++left, --right) {
         const i64 s = piece[2 * k], e = piece[2 * k + 1];
-        const std::ptrdiff_t high = (s - d) * stride, under = (sumY - e + d) * stride;
-        WriteEightPieces({up + s, up + (sumX - e), low + s, low + (sumX - e)},
-                         {left + high, right + high, left + under, right + under}, e - s, stride, color);
+        const EightPieces pieces{up, low, left, right, s, sumX - e, (s - d) * stride, (sumY - e + d) * stride, stride};
+        pieces.Write(e - s, color);
     }
     return true;
 }
