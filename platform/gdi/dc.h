@@ -58,7 +58,13 @@ struct GdiObject {
     bool stock = false;
     std::atomic<bool> registered{false};  // set by RegisterObject, cleared before the object is freed
     std::atomic<bool> deletePending{false};
-    std::atomic<int> selectCount{0};  // device contexts holding the object
+    // Device contexts holding the object, counted in two parts (see
+    // HoldObject): the holds and releases made on the thread that created it
+    // (`owner`, 0 for none) and those made on every other thread. Only their
+    // sum means anything; either part may go below zero.
+    std::uint64_t owner = 0;
+    std::atomic<int> ownerHolds{0};
+    std::atomic<int> selectCount{0};
 };
 
 // Registers an object made outside this module (fonts) so that handle checks
@@ -240,19 +246,47 @@ inline DeviceContext* ToDC(HDC dc) {
 // this call freed it.
 bool FreeObject(GdiObject* object);
 
+// Holds are what a program changes on every pen, brush or font it selects,
+// so the thread that made an object counts its own holds and releases with
+// plain loads and stores; every other thread counts in `selectCount` with
+// atomic read-modify-writes. A thread that reads another thread's
+// `ownerHolds` (only when a deleted object may have become free) first makes
+// that thread's stores visible with ForeignBarrier. Where the system offers no
+// such barrier objects have no owner and every hold is atomic.
+
+// This thread's token, never 0.
+extern thread_local constinit std::uint64_t tl_threadToken;  // 0 until first asked for
+std::uint64_t AssignThreadToken();
+inline std::uint64_t ThreadToken() {
+    const std::uint64_t token = tl_threadToken;
+    return token != 0 ? token : AssignThreadToken();
+}
+// The owner a new object is given on this thread: its token, or 0 when holds
+// cannot be split.
+std::uint64_t NewObjectOwner();
+// Frees a deleted object if no context holds it any more.
+void FreeIfUnheld(GdiObject* object);
+
 // Counts a context holding `object` (no validation; stock objects are not
 // counted).
 inline void HoldObject(GdiObject* object) {
-    if (object && !object->stock) object->selectCount.fetch_add(1, std::memory_order_relaxed);
+    if (!object || object->stock) return;
+    if (object->owner == ThreadToken()) {
+        object->ownerHolds.store(object->ownerHolds.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    } else {
+        object->selectCount.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 // Ends a hold; the last hold of a deleted object frees it.
 inline void ReleaseObject(GdiObject* object) {
     if (!object || object->stock) return;
-    if (object->selectCount.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
-        object->deletePending.load(std::memory_order_seq_cst)) {
-        FreeObject(object);
+    if (object->owner == ThreadToken()) {
+        object->ownerHolds.store(object->ownerHolds.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+    } else {
+        object->selectCount.fetch_sub(1, std::memory_order_seq_cst);
     }
+    if (object->deletePending.load(std::memory_order_seq_cst)) FreeIfUnheld(object);
 }
 
 }  // namespace plat::gdi

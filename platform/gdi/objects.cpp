@@ -269,6 +269,7 @@ void GdiObject::operator delete(void* p, std::size_t size) {
 
 GdiObject* RegisterObject(GdiObject* object) {
     if (!object) return nullptr;
+    object->owner = NewObjectOwner();
     object->registered.store(true, std::memory_order_release);
     return object;
 }
@@ -357,11 +358,16 @@ BOOL DeleteObject(HGDIOBJ handle) {
     GdiObject* o = LookupObject(handle);
     if (!o) return FALSE;
     if (o->stock) return TRUE;  // stock objects are never destroyed
-    // An object no context holds (the usual case: a pen just replaced) is
-    // freed at once, with a single atomic exchange.
-    if (o->selectCount.load(std::memory_order_acquire) == 0) return FreeObject(o) ? TRUE : FALSE;
+    // An object no context holds (the usual case: a pen just replaced on the
+    // thread that made it) is freed at once, with a single atomic exchange.
+    // Only the owner knows its own holds without a barrier.
+    if (o->owner == 0 || o->owner == ThreadToken()) {
+        if (o->ownerHolds.load(std::memory_order_relaxed) + o->selectCount.load(std::memory_order_acquire) == 0) {
+            return FreeObject(o) ? TRUE : FALSE;
+        }
+    }
     if (o->deletePending.exchange(true, std::memory_order_seq_cst)) return FALSE;
-    if (o->selectCount.load(std::memory_order_seq_cst) == 0) FreeObject(o);
+    FreeIfUnheld(o);
     return TRUE;
 }
 
