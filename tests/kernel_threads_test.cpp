@@ -122,6 +122,43 @@ TEST(KernelThreads, MutexIsReentrantAndFreedAfterMatchingReleases) {
     CloseHandle(m);
 }
 
+// Two threads hand one mutex back and forth many times. A release that
+// missed a waiter would leave it asleep until its wait timed out; a take
+// that was not exclusive would lose increments of the plain counter.
+TEST(KernelThreads, ContendedMutexWakesEveryWaiterAndExcludes) {
+    HANDLE m = CreateMutexA(nullptr, FALSE, nullptr);
+    constexpr int kRounds = 10000;
+    long counter = 0;
+    std::atomic<int> timeouts{0}, ready{0};
+    auto work = [&] {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; i < kRounds; ++i) {
+            if (WaitForSingleObject(m, 5000) != WAIT_OBJECT_0) {
+                ++timeouts;
+                continue;
+            }
+            const long seen = counter;
+            if (i % 8 == 0) Sleep(0);  // hold it a while: the other thread comes to wait
+            counter = seen + 1;
+            ReleaseMutex(m);
+        }
+    };
+    auto run = [](LPVOID p) -> DWORD {
+        (*static_cast<decltype(work)*>(p))();
+        return 0;
+    };
+    HANDLE t = CreateThread(nullptr, 0, run, &work, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    work();
+    ASSERT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
+    CloseHandle(t);
+    EXPECT_EQ(timeouts.load(), 0);
+    EXPECT_EQ(counter, 2L * kRounds);
+    CloseHandle(m);
+}
+
 TEST(KernelThreads, MutexOfEndedOwnerIsAbandonedOnce) {
     HANDLE m = CreateMutexA(nullptr, FALSE, nullptr);
     OnOtherThread([&] { EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); });

@@ -4,34 +4,20 @@
 //
 // The thread that made an object counts its holds with plain stores, which
 // may still sit in its store buffer when another thread looks. A thread that
-// reads another's count therefore first runs a process-wide memory barrier
-// (the system's membarrier service): afterwards every store the owner made
-// before it is visible. The owner, for its part, rewrites its count with a
-// full barrier before it reads the other threads' count. Between them, of the threads that drop the last hold
-// and the thread that deletes, at least one sees the sum reach zero, and the
+// reads another's count therefore first runs a process-wide memory barrier:
+// afterwards every store the owner made before it is visible. The owner, for
+// its part, rewrites its count with a full barrier before it reads the other
+// threads' count. Between them, of the threads that drop the last hold and
+// the thread that deletes, at least one sees the sum reach zero, and the
 // exchange in FreeObject lets exactly one free it.
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 
 #include "gdi/dc.h"
+#include "kernel/barrier.h"
 
 namespace plat::gdi {
 
 namespace {
-
-long Membarrier(int command) {
-    return syscall(__NR_membarrier, command, 0, 0);
-}
-
-// True when this process may use the expedited private barrier: decided once,
-// before the first object gets an owner.
-bool SplitHolds() {
-    static const bool registered = Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
-    return registered;
-}
 
 std::atomic<std::uint64_t> g_nextToken{1};
 
@@ -45,7 +31,7 @@ std::uint64_t AssignThreadToken() {
 }
 
 std::uint64_t NewObjectOwner() {
-    return SplitHolds() ? ThreadToken() : 0;
+    return kernel::ProcessBarrierAvailable() ? ThreadToken() : 0;
 }
 
 void FreeIfUnheld(GdiObject* object) {
@@ -55,7 +41,7 @@ void FreeIfUnheld(GdiObject* object) {
         object->ownerHolds.exchange(object->ownerHolds.load(std::memory_order_relaxed), std::memory_order_seq_cst);
     } else if (object->owner != 0) {
         // Every store the owner made before now becomes visible here.
-        Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+        kernel::ProcessBarrier();
     }
     const int holds =
         object->ownerHolds.load(std::memory_order_seq_cst) + object->selectCount.load(std::memory_order_seq_cst);

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/barrier.h"
 #include "kernel/kernel_internal.h"
 
 namespace plat::kernel {
@@ -191,11 +192,19 @@ class MutexObject final : public Waitable {
         Free(thread);
         WakeWaiters();
     }
-    // Needs no lock; the waiters are woken under it.
+    // Needs no lock; the waiters are woken under it. Freeing the owner word
+    // and then reading the waiter count must not be reordered against a
+    // waiter that counts itself and then reads the owner word. Where the
+    // process barrier exists the waiter runs it between the two (see Wait),
+    // so the release, which every drawing call makes, is a plain store.
     bool Release(DWORD thread) {
         if (owner_.load(std::memory_order_relaxed) != thread || count_ == 0) return false;
         if (--count_ == 0) {
-            Free(thread);
+            if (ProcessBarrierAvailable()) {
+                owner_.store(0, std::memory_order_release);
+            } else {
+                Free(thread);
+            }
             if (waiting_.load(std::memory_order_seq_cst) > 0) {
                 std::lock_guard<std::mutex> guard(SyncLock());
                 WakeWaiters();
@@ -316,6 +325,12 @@ DWORD Wait(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, 
     Waiter* waiter = &tl_thread.waiter;
     std::unique_lock<std::mutex> lock(SyncLock());
     for (auto& o : objects) o->AddWaiter(waiter);
+    // A mutex's owner frees it with a plain store (MutexObject::Release): the
+    // barrier makes that store visible here, or the owner sees this waiter.
+    if (ProcessBarrierAvailable() &&
+        std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->AsMutex(); })) {
+        ProcessBarrier();
+    }
     DWORD result;
     for (;;) {
         result = TryTakeObjects(objects, waitAll, self);

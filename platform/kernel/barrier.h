@@ -1,0 +1,17 @@
+// A process-wide memory barrier for the rare side of an asymmetric handshake.
+//
+// Some hot paths (releasing a mutex, counting a graphics object's holds on the
+// thread that made it) store with plain instructions and then load, which on
+// their own could see a stale value on the other side. The rare side of each
+// such handshake runs ProcessBarrier() between its own store and load: once it
+// returns, every store that any other thread of the process made before it is
+// visible. Where the system cannot do that, ProcessBarrierAvailable() is false
+// and the hot paths keep their full barriers.
+#pragma once
+
+namespace plat::kernel {
+
+bool ProcessBarrierAvailable();
+void ProcessBarrier();
+
+}  // namespace plat::kernel
