@@ -122,13 +122,12 @@ void DrawStroke(DeviceContext& dc, const POINT* dev, int n, bool closed) {
         }
         return;
     }
-    dc.spans.clear();
-    dc.spans2.clear();
     if (FastPathsEnabled() && n == 2 && !closed && !ThinPen(pen) &&
-        SimpleWideSegment(pen, dev[0], dev[1], dc.clip, dc.spans)) {
-        PaintSpans(paint, dc.clip, dc.spans.data(), dc.spans.size());
+        PaintSimpleWideSegment(pen, dev[0], dev[1], dc.clip, paint)) {
         return;
     }
+    dc.spans.clear();
+    dc.spans2.clear();
     StrokeSpans(pen, dev, n, closed, dc.clip, dc.spans, opaqueGaps ? &dc.spans2 : nullptr);
     if (FastPathsEnabled() && IgnoresDestination(dc.rop2)) {
         // Overlaps repaint the same colour: no merge needed; dashes last.

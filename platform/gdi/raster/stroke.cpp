@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "gdi/raster/fast_paths.h"
+#include "gdi/raster/paint.h"
+#include "gdi/raster/span_ops.h"
 #include "gdi/raster/step.h"
 
 namespace plat::gdi::raster {
@@ -107,17 +109,23 @@ struct Vec {
 };
 
 // The quadrilateral of a straight piece from a to b, half-width hw, extended
-// by `ea` before a and `eb` beyond b along the piece.
-void PieceSpans(Vec a, Vec b, double hw, double ea, double eb, const RECT& clip, std::vector<Span>& out) {
+// by `ea` before a and `eb` beyond b along the piece; false for a piece of no
+// length.
+bool PieceQuad(Vec a, Vec b, double hw, double ea, double eb, double xs[4], double ys[4]) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
-    if (len == 0) return;
+    if (len == 0) return false;
     const double ux = dx / len, uy = dy / len;
     const double nx = -uy * hw, ny = ux * hw;
     const Vec a2{a.x - ux * ea, a.y - uy * ea}, b2{b.x + ux * eb, b.y + uy * eb};
-    const double xs[4] = {a2.x + nx, b2.x + nx, b2.x - nx, a2.x - nx};
-    const double ys[4] = {a2.y + ny, b2.y + ny, b2.y - ny, a2.y - ny};
-    ConvexSpans(xs, ys, 4, clip, out);
+    xs[0] = a2.x + nx, xs[1] = b2.x + nx, xs[2] = b2.x - nx, xs[3] = a2.x - nx;
+    ys[0] = a2.y + ny, ys[1] = b2.y + ny, ys[2] = b2.y - ny, ys[3] = a2.y - ny;
+    return true;
+}
+
+void PieceSpans(Vec a, Vec b, double hw, double ea, double eb, const RECT& clip, std::vector<Span>& out) {
+    double xs[4], ys[4];
+    if (PieceQuad(a, b, hw, ea, eb, xs, ys)) ConvexSpans(xs, ys, 4, clip, out);
 }
 
 void CapSpans(Vec p, Vec dir, double hw, DWORD cap, const RECT& clip, std::vector<Span>& out) {
@@ -315,8 +323,9 @@ namespace {
 // runs without per-edge range tests, with the same sums per edge and the
 // same minimum and maximum as the general loop. False (nothing emitted) when
 // the figure has a flat row or a band needs the general loop.
+template <class Emit>
 bool BandedConvexSpans(const double* x0s, const double* y0s, const double* slope, const double* lo, const double* hi,
-                       int m, int flatY, int y0, int y1, const RECT& clip, std::vector<Span>& out) {
+                       int m, int flatY, int y0, int y1, const RECT& clip, Emit& emit) {
     if (flatY != INT32_MIN || m > 8) return false;
     int rlo[8], rhi[8];
     int cuts[18];
@@ -360,15 +369,15 @@ bool BandedConvexSpans(const double* x0s, const double* y0s, const double* slope
             const double xr = a < b ? b : a;
             const int x0 = std::max(CeilInt(xl), cl);
             const int x1 = std::min(CeilInt(xr), cr);
-            if (x0 < x1) out.push_back(Span{y, x0, x1});
+            if (x0 < x1) emit(y, x0, x1);
         }
     }
     return true;
 }
 
-}  // namespace
-
-void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, std::vector<Span>& out) {
+// The rows of ConvexSpans, each handed to emit(y, x0, x1) inside the clip.
+template <class Emit>
+void ConvexRows(const double* xs, const double* ys, int n, const RECT& clip, Emit emit) {
     double ymin = ys[0], ymax = ys[0];
     for (int i = 1; i < n; ++i) {
         ymin = std::min(ymin, ys[i]);
@@ -399,7 +408,7 @@ void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, st
         slope[m] = (xs[j] - xs[i]) / (ys[j] - ys[i]);
         ++m;
     }
-    if (FastPathsEnabled() && BandedConvexSpans(x0s, y0s, slope, lo, hi, m, flatY, y0, y1, clip, out)) return;
+    if (FastPathsEnabled() && BandedConvexSpans(x0s, y0s, slope, lo, hi, m, flatY, y0, y1, clip, emit)) return;
     for (int y = y0; y < y1; ++y) {
         double xl = 1e300, xr = -1e300;
         if (y == flatY) {
@@ -415,8 +424,14 @@ void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, st
         if (xl > xr) continue;
         const int a = std::max(CeilInt(xl), static_cast<int>(clip.left));
         const int b = std::min(CeilInt(xr), static_cast<int>(clip.right));
-        if (a < b) out.push_back(Span{y, a, b});
+        if (a < b) emit(y, a, b);
     }
+}
+
+}  // namespace
+
+void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, std::vector<Span>& out) {
+    ConvexRows(xs, ys, n, clip, [&](int y, int x0, int x1) { out.push_back(Span{y, x0, x1}); });
 }
 
 bool SolidWithCaps(const Pen& pen) {
@@ -430,11 +445,24 @@ bool SolidWithCaps(const Pen& pen) {
     return period == 0 || allLit;
 }
 
-bool SimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, std::vector<Span>& out) {
+bool PaintSimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, const Paint& paint) {
     if (!SolidWithCaps(pen) || pen.endCap == PS_ENDCAP_ROUND || (a.x == b.x && a.y == b.y)) return false;
     const double hw = pen.width / 2.0;
     const double ext = pen.endCap == PS_ENDCAP_SQUARE ? hw : 0.0;
-    PieceSpans(Vec{double(a.x), double(a.y)}, Vec{double(b.x), double(b.y)}, hw, ext, ext, clip, out);
+    double xs[4], ys[4];
+    if (paint.nothing ||
+        !PieceQuad(Vec{double(a.x), double(a.y)}, Vec{double(b.x), double(b.y)}, hw, ext, ext, xs, ys)) {
+        return true;
+    }
+    // One convex piece has one run per row and covers no pixel twice: each
+    // row is painted as it is found.
+    if (paint.solid && paint.rop == R2_COPYPEN) {
+        ConvexRows(xs, ys, 4, clip, [&](int y, int x0, int x1) {
+            FillPixels(paint.Row(y) + x0, static_cast<std::size_t>(x1 - x0), paint.color);
+        });
+    } else {
+        ConvexRows(xs, ys, 4, clip, [&](int y, int x0, int x1) { paint.Run(y, x0, x1); });
+    }
     return true;
 }
 

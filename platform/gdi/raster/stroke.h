@@ -17,6 +17,8 @@
 
 namespace plat::gdi::raster {
 
+struct Paint;
+
 // Which positions along a stroke are lit by a pen's dash table.
 class DashPattern {
   public:
@@ -60,9 +62,9 @@ bool SolidWithCaps(const Pen& pen);
 // centres at integers, sampled half-open: left and top edges inside).
 void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, std::vector<Span>& out);
 // One solid wide segment without round caps: a single convex quadrilateral,
-// one span per row in row order (already normalised). False when the pen
+// painted row by row as it is found. False (nothing painted) when the pen
 // needs the general stroke.
-bool SimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, std::vector<Span>& out);
+bool PaintSimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, const Paint& paint);
 void DiscSpans(double cx, double cy, double r, const RECT& clip, std::vector<Span>& out);
 
 }  // namespace plat::gdi::raster
