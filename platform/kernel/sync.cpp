@@ -75,6 +75,12 @@ struct ThreadState {
     std::vector<std::shared_ptr<MutexObject>> owned;
     CachedHandle cache[kCachedHandles];
     int nextCache = 0;
+    // The mutex this thread took or released last (a window's lock, taken
+    // around every drawing call), found without the cache scan. Good while
+    // no handle has been closed since: until then the table keeps it alive.
+    std::uintptr_t lastMutexHandle = 0;
+    std::uint64_t lastMutexRemovals = 0;
+    MutexObject* lastMutex = nullptr;
     ~ThreadState();
 };
 
@@ -378,6 +384,28 @@ Waitable* LookupWaitable(HANDLE handle) {
     return slot.object.get();
 }
 
+// The waitable object behind `handle`, through the thread's last mutex when
+// it is that one; `mutex` is the object as a mutex, or null.
+Waitable* LookupWithMutex(HANDLE handle, MutexObject*& mutex) {
+    ThreadState& t = tl_thread;
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    const std::uint64_t removals = Handles().removals.load(std::memory_order_acquire);
+    if (t.lastMutex != nullptr && t.lastMutexHandle == value && t.lastMutexRemovals == removals) {
+        mutex = t.lastMutex;
+        return mutex;
+    }
+    Waitable* object = LookupWaitable(handle);
+    mutex = object ? object->AsMutex() : nullptr;
+    if (mutex != nullptr) {
+        // `removals` was read before the lookup: a handle closed meanwhile
+        // makes this entry stale at once.
+        t.lastMutexHandle = value;
+        t.lastMutexRemovals = removals;
+        t.lastMutex = mutex;
+    }
+    return object;
+}
+
 DWORD ThreadMain(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTINE start, LPVOID parameter) {
     {
         std::unique_lock<std::mutex> lock(SyncLock());
@@ -510,18 +538,19 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR) {
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
-    Waitable* waitable = LookupWaitable(mutex);
-    MutexObject* object = waitable ? waitable->AsMutex() : nullptr;
+    MutexObject* object = nullptr;
+    LookupWithMutex(mutex, object);
     if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
     if (!object->Release(CurrentId())) return Fail(ERROR_NOT_OWNER, FALSE);
     return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    Waitable* object = LookupWaitable(handle);
+    MutexObject* mutex = nullptr;
+    Waitable* object = LookupWithMutex(handle, mutex);
     if (!object) return Fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
     // A mutex that is free or already the caller's is taken without the lock.
-    if (MutexObject* mutex = object->AsMutex()) {
+    if (mutex != nullptr) {
         bool abandoned = false;
         if (mutex->TryTake(CurrentId(), abandoned)) return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
     }

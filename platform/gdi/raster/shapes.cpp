@@ -1174,19 +1174,21 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
     const int x0 = std::max(rect->left + dc->origin.x, c.left), x1 = std::min(rect->right + dc->origin.x, c.right);
     const int y0 = std::max(rect->top + dc->origin.y, c.top), y1 = std::min(rect->bottom + dc->origin.y, c.bottom);
     if (x0 >= x1 || y0 >= y1) return 1;
-    const Paint paint = BrushPaint(*dc, *static_cast<Brush*>(o), R2_COPYPEN);
-    if (paint.nothing) return 1;
-    if (FastPathsEnabled() && paint.solid) {
+    const Brush& brush = *static_cast<Brush*>(o);
+    if (FastPathsEnabled() && brush.style == BS_SOLID) {
         // Solid bars: whole rows of a packed surface are one run, other bars
         // fill each row straight, without the per-span dispatch.
+        const std::uint32_t color = ToPixel(brush.color);
         if (x0 == 0 && x1 == dc->surface.stride) {
-            FillPixels(dc->Row(y0), static_cast<std::size_t>(y1 - y0) * static_cast<std::size_t>(x1), paint.color);
+            FillPixels(dc->Row(y0), static_cast<std::size_t>(y1 - y0) * static_cast<std::size_t>(x1), color);
             return 1;
         }
         const std::size_t n = static_cast<std::size_t>(x1 - x0);
-        for (int y = y0; y < y1; ++y) FillPixels(dc->Row(y) + x0, n, paint.color);
+        for (int y = y0; y < y1; ++y) FillPixels(dc->Row(y) + x0, n, color);
         return 1;
     }
+    const Paint paint = BrushPaint(*dc, brush, R2_COPYPEN);
+    if (paint.nothing) return 1;
     for (int y = y0; y < y1; ++y) paint.Run(y, x0, x1);
     return 1;
 }
