@@ -5,6 +5,9 @@
 // the colour between shapes, as a program that draws a scene does. After the
 // run a table gives each primitive's ratio to its references.
 //
+// Repetitions are interleaved at random and ratios taken between medians
+// (see main), so one run takes a few minutes.
+//
 // The primitives draw on a hidden page (active page 1 while page 0 is shown),
 // as an animation drawing its next frame does, so the window thread's painting
 // does not share the measurement; the "_visible" variants draw on the page
@@ -612,6 +615,20 @@ void Register() {
 
 int main(int argc, char** argv) {
     plat::testing::UseHeadlessDisplay();
+    // Ratios compare runs made one after another on a shared machine, whose
+    // speed drifts over minutes. Repetitions of all benchmarks are therefore
+    // interleaved at random and each ratio is taken between medians, so a
+    // slow spell weighs on both sides alike. Flags given on the command line
+    // come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const int id = initwindow(kW, kH, "primitives", 0, 0, false, false);
