@@ -17,9 +17,12 @@ long Membarrier(int command) {
 
 }  // namespace
 
-bool ProcessBarrierAvailable() {
+std::atomic<int> g_processBarrier{0};
+
+bool RegisterProcessBarrier() {
     // Registered once, before any hot path relies on it.
     static const bool registered = Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+    g_processBarrier.store(registered ? 1 : 2, std::memory_order_relaxed);
     return registered;
 }
 

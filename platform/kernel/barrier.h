@@ -9,9 +9,20 @@
 // and the hot paths keep their full barriers.
 #pragma once
 
+#include <atomic>
+
 namespace plat::kernel {
 
-bool ProcessBarrierAvailable();
+// 1: available, 2: not available, 0: not asked yet.
+extern std::atomic<int> g_processBarrier;
+bool RegisterProcessBarrier();
+
+// Asked on every mutex release: one load once the answer is known.
+inline bool ProcessBarrierAvailable() {
+    const int state = g_processBarrier.load(std::memory_order_relaxed);
+    return state != 0 ? state == 1 : RegisterProcessBarrier();
+}
+
 void ProcessBarrier();
 
 }  // namespace plat::kernel
