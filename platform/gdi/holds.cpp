@@ -40,7 +40,9 @@ void FreeIfUnheld(GdiObject* object) {
         // plain store visible before the other threads' count is read.
         object->ownerHolds.exchange(object->ownerHolds.load(std::memory_order_relaxed), std::memory_order_seq_cst);
     } else if (object->owner != 0) {
-        // Every store the owner made before now becomes visible here.
+        // Every store the owner made before now becomes visible here. (If
+        // the system refuses the barrier, a stale count can only keep the
+        // object alive: it is then never freed, not freed early.)
         kernel::ProcessBarrier();
     }
     const int holds =

@@ -26,8 +26,10 @@ bool RegisterProcessBarrier() {
     return registered;
 }
 
-void ProcessBarrier() {
-    Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+bool ProcessBarrier() {
+    if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return true;
+    g_processBarrier.store(2, std::memory_order_seq_cst);
+    return false;
 }
 
 }  // namespace plat::kernel

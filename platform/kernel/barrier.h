@@ -23,6 +23,8 @@ inline bool ProcessBarrierAvailable() {
     return state != 0 ? state == 1 : RegisterProcessBarrier();
 }
 
-void ProcessBarrier();
+// False when the barrier failed (the system refused it after all); from then
+// on ProcessBarrierAvailable() is false and the hot paths fence again.
+bool ProcessBarrier();
 
 }  // namespace plat::kernel

@@ -333,16 +333,22 @@ DWORD Wait(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll, 
     for (auto& o : objects) o->AddWaiter(waiter);
     // A mutex's owner frees it with a plain store (MutexObject::Release): the
     // barrier makes that store visible here, or the owner sees this waiter.
+    // Should the barrier fail, a release made meanwhile might go unseen, so
+    // this wait looks again every few milliseconds.
+    bool poll = false;
     if (ProcessBarrierAvailable() &&
         std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->AsMutex(); })) {
-        ProcessBarrier();
+        poll = !ProcessBarrier();
     }
     DWORD result;
     for (;;) {
         result = TryTakeObjects(objects, waitAll, self);
         if (result != WAIT_TIMEOUT) break;
         if (!forever && Clock::now() >= deadline) break;
-        if (forever) {
+        if (poll) {
+            const auto soon = Clock::now() + std::chrono::milliseconds(10);
+            waiter->cv.wait_until(lock, forever ? soon : std::min(soon, deadline));
+        } else if (forever) {
             waiter->cv.wait(lock);
         } else {
             waiter->cv.wait_until(lock, deadline);
