@@ -251,8 +251,9 @@ bool FreeObject(GdiObject* object);
 // plain loads and stores; every other thread counts in `selectCount` with
 // atomic read-modify-writes. A thread that reads another thread's
 // `ownerHolds` (only when a deleted object may have become free) first makes
-// that thread's stores visible with ForeignBarrier. Where the system offers no
-// such barrier objects have no owner and every hold is atomic.
+// that thread's stores visible with the process barrier (kernel/barrier.h).
+// Where the system offers no such barrier, objects have no owner and every
+// hold is atomic.
 
 // This thread's token, never 0.
 extern thread_local constinit std::uint64_t tl_threadToken;  // 0 until first asked for

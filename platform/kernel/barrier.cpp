@@ -22,8 +22,10 @@ std::atomic<int> g_processBarrier{0};
 bool RegisterProcessBarrier() {
     // Registered once, before any hot path relies on it.
     static const bool registered = Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
-    g_processBarrier.store(registered ? 1 : 2, std::memory_order_relaxed);
-    return registered;
+    // Only the first answer is recorded: a barrier that failed since stays failed.
+    int unknown = 0;
+    g_processBarrier.compare_exchange_strong(unknown, registered ? 1 : 2, std::memory_order_relaxed);
+    return g_processBarrier.load(std::memory_order_relaxed) == 1;
 }
 
 bool ProcessBarrier() {

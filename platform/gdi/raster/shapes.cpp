@@ -10,7 +10,6 @@
 // through the start point to the ray through the end point, both rays taken
 // from the box's centre and included.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 
@@ -725,8 +724,8 @@ struct EightPieces {
 // mirrors; that square shrinks down the octant, so once it is inside the clip
 // the rest needs no clipping and all eight images are written together.
 // Before that each side is painted on its own, only the rows where it lies in
-// the clip. False when the box is too large for 64-bit arithmetic. kInside:
-// the box lies inside the clip.
+// the clip. False when the box is not square or too large for 64-bit
+// arithmetic. kInside: the box lies inside the clip.
 template <bool kInside>
 bool SolidCircleOutline(DeviceContext& dc, const EllipseBox& box, std::uint32_t color) {
     const i64 a = box.A();
@@ -915,10 +914,9 @@ bool SolidEllipseOutlineAny(DeviceContext& dc, const EllipseBox& box, const Pain
     const RECT& c = dc.clip;
     const bool inside = box.l >= c.left && box.r <= c.right && box.t >= c.top && box.b <= c.bottom;
     if (pen.rop == R2_COPYPEN) {
-        if (box.A() == box.B()) {
-            if (inside ? SolidCircleOutline<true>(dc, box, pen.color) : SolidCircleOutline<false>(dc, box, pen.color)) {
-                return true;
-            }
+        // Circles (square boxes) have a painter of their own.
+        if (inside ? SolidCircleOutline<true>(dc, box, pen.color) : SolidCircleOutline<false>(dc, box, pen.color)) {
+            return true;
         }
         return inside ? SolidEllipseOutline<true, true>(dc, box, pen) : SolidEllipseOutline<true, false>(dc, box, pen);
     }
