@@ -699,8 +699,4 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
     return c;
 }
 
-UINT GetSystemPaletteEntries(HDC, UINT, UINT, PALETTEENTRY*) {
-    return 0;  // the surfaces are true colour: there is no system palette
-}
-
 }  // namespace plat

@@ -2,7 +2,10 @@
 // SetFilePointer and DeleteFileA. Names are handed to the system as they are,
 // never through a shell.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +47,8 @@ DWORD ErrorFromErrno(int error) {
             return ERROR_DISK_FULL;
         case ENOMEM:
             return ERROR_NOT_ENOUGH_MEMORY;
+        case EPIPE:
+            return ERROR_WRITE_FAULT;
         case EINVAL:
             return ERROR_INVALID_PARAMETER;
         default:
@@ -64,6 +69,41 @@ bool ParentExists(const char* name) {
 std::shared_ptr<FileObject> FindFile(HANDLE handle) {
     return kernel::Lookup<FileObject>(handle);
 }
+
+// Keeps a write to a pipe or socket whose reader is gone from ending the
+// process: SIGPIPE is held back on this thread while the write runs, and the
+// one it raised is taken off again, so the write just fails with EPIPE.
+class QuietPipe {
+  public:
+    QuietPipe() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    }
+    ~QuietPipe() {
+        if (broke_ && !wasPending_) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec none{0, 0};
+            while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    QuietPipe(const QuietPipe&) = delete;
+    QuietPipe& operator=(const QuietPipe&) = delete;
+    void NoteBroken() { broke_ = true; }
+
+  private:
+    sigset_t old_;
+    bool wasPending_ = false;
+    bool broke_ = false;
+};
 
 }  // namespace
 
@@ -151,12 +191,15 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done, OVERLA
     if (!object) return kernel::Fail(ERROR_INVALID_HANDLE, FALSE);
     if (overlapped || (!buffer && bytes > 0)) return kernel::Fail(ERROR_INVALID_PARAMETER, FALSE);
     DWORD total = 0;
+    QuietPipe quiet;
     while (total < bytes) {
         ssize_t n = ::write(object->fd, static_cast<const char*>(buffer) + total, bytes - total);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            const int error = n < 0 ? errno : 0;
+            if (error == EPIPE) quiet.NoteBroken();
             if (done) *done = total;
-            return kernel::Fail(n < 0 ? ErrorFromErrno(errno) : ERROR_WRITE_FAULT, FALSE);
+            return kernel::Fail(n < 0 ? ErrorFromErrno(error) : ERROR_WRITE_FAULT, FALSE);
         }
         total += static_cast<DWORD>(n);
     }

@@ -6,6 +6,7 @@
 // outside the source surface are left as they are.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "gdi/dc.h"
 #include "gdi/raster/paint.h"
@@ -24,18 +25,25 @@ Bitmap* ToBitmap(const void* h) {
     return (o && o->kind == ObjectKind::Bitmap) ? static_cast<Bitmap*>(o) : nullptr;
 }
 
+// A new bitmap, black, or null when its memory cannot be had.
 Bitmap* NewBitmap(int width, int height, int bpp) {
-    auto* bm = static_cast<Bitmap*>(RegisterObject(new Bitmap()));
-    bm->width = width;
-    bm->height = height;
-    bm->bitsPixel = bpp;
-    bm->widthBytes = ((width * bpp + 15) / 16) * 2;
-    if (bpp == 32) {
-        bm->pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    } else {
-        bm->raw.assign(static_cast<std::size_t>(bm->widthBytes) * height, 0);
+    Bitmap* bm = nullptr;
+    try {
+        bm = new Bitmap();
+        bm->width = width;
+        bm->height = height;
+        bm->bitsPixel = bpp;
+        bm->widthBytes = ((width * bpp + 15) / 16) * 2;
+        if (bpp == 32) {
+            bm->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+        } else {
+            bm->raw.assign(static_cast<std::size_t>(bm->widthBytes) * height, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        delete bm;
+        return nullptr;
     }
-    return bm;
+    return static_cast<Bitmap*>(RegisterObject(bm));
 }
 
 // The ternary raster operation's boolean function applied bitwise: result bit
@@ -110,7 +118,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (dc && !ToDC(dc)) return nullptr;
     if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
     if (width == 0 || height == 0) return ToHandle<HBITMAP>(NewBitmap(1, 1, 1));
-    return ToHandle<HBITMAP>(NewBitmap(width, height, 32));
+    return ToHandle<HBITMAP>(NewBitmap(width, height, 32));  // null when out of memory
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {
@@ -118,6 +126,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
     if (planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)) return nullptr;
     if (width == 0 || height == 0) return ToHandle<HBITMAP>(NewBitmap(1, 1, 1));
     Bitmap* bm = NewBitmap(width, height, static_cast<int>(bpp));
+    if (!bm) return nullptr;
     if (bits) SetBitmapBits(ToHandle<HBITMAP>(bm), static_cast<DWORD>(bm->widthBytes * height), bits);
     return ToHandle<HBITMAP>(bm);
 }
@@ -142,8 +151,17 @@ LONG SetBitmapBits(HBITMAP handle, DWORD size, const void* bits) {
     const DWORD total = static_cast<DWORD>(bm->widthBytes) * static_cast<DWORD>(bm->height);
     const DWORD n = std::min(size, total);
     if (bm->bitsPixel == 32) {
-        std::memcpy(bm->pixels.data(), bits, n);
-        for (auto& px : bm->pixels) px &= 0x00FFFFFFu;
+        // Whole pixels with their unused byte cleared; a trailing part pixel
+        // keeps its bytes as given.
+        const auto* in = static_cast<const std::uint8_t*>(bits);
+        std::uint32_t* out = bm->pixels.data();
+        const DWORD whole = n / 4;
+        for (DWORD i = 0; i < whole; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, in + 4 * static_cast<std::size_t>(i), 4);
+            out[i] = v & 0x00FFFFFFu;
+        }
+        if (n % 4) std::memcpy(out + whole, in + 4 * static_cast<std::size_t>(whole), n % 4);
     } else {
         std::memcpy(bm->raw.data(), bits, n);
     }
