@@ -1,16 +1,33 @@
 // The open and save dialogs: the request's checks, handing the chosen path
-// back in the caller's buffer, and the answers tests queue for the in-memory
-// display.
-//
-// A dialog that cannot be shown answers cancel, so a program never hangs on a
-// machine without a screen.
+// back in the caller's buffer, and where the answer comes from:
+//  - an answer queued by a test, whatever the display;
+//  - on the in-memory display nothing else: without a queued answer the
+//    dialog answers cancel, so a program never hangs without a screen;
+//  - with a screen, the desktop's chooser (zenity, else kdialog) when one is
+//    installed, started directly with an argument vector (never through a
+//    shell) and given the request's title, initial name and filter, with
+//    overwrite confirmation for saving;
+//  - otherwise our own small dialog (dialogs/own_dialog.h).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
 
+#include "dialogs/own_dialog.h"
+#include "display/display.h"
 #include "plat/dialogs.h"
+
+extern char** environ;
 
 namespace plat {
 namespace {
@@ -63,6 +80,211 @@ BOOL Deliver(OPENFILENAMEA* request, const std::string& path) {
     return TRUE;
 }
 
+// The request's filter as (description, patterns) pairs; patterns are split
+// at ';' and offered in upper and lower case as well, since names on this
+// system are case-sensitive and "*.BMP" is meant to find "x.bmp" too.
+struct Filter {
+    std::string description;
+    std::vector<std::string> patterns;
+};
+
+std::vector<Filter> Filters(LPCSTR filter) {
+    std::vector<Filter> out;
+    if (filter == nullptr) return out;
+    for (const char* p = filter; *p != '\0';) {
+        Filter f;
+        f.description = p;
+        p += std::strlen(p) + 1;
+        if (*p == '\0') break;
+        std::string list = p;
+        p += std::strlen(p) + 1;
+        std::size_t from = 0;
+        while (from <= list.size()) {
+            std::size_t end = list.find(';', from);
+            if (end == std::string::npos) end = list.size();
+            std::string pattern = list.substr(from, end - from);
+            from = end + 1;
+            pattern.erase(0, pattern.find_first_not_of(' '));
+            if (pattern.empty()) continue;
+            std::string lower = pattern, upper = pattern;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (const std::string& v : {pattern, lower, upper}) {
+                if (std::find(f.patterns.begin(), f.patterns.end(), v) == f.patterns.end()) f.patterns.push_back(v);
+            }
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string Join(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += separator;
+        out += p;
+    }
+    return out;
+}
+
+// The full path of `program` found on PATH, or empty.
+std::string FindProgram(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/bin:/bin";
+    std::size_t from = 0;
+    while (from <= dirs.size()) {
+        std::size_t end = dirs.find(':', from);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(from, end - from);
+        from = end + 1;
+        if (candidate.empty()) continue;
+        candidate += '/';
+        candidate += program;
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+enum class ChooserResult { Chosen, Cancelled, Failed };
+
+// Runs `argv` (argv[0] a full path) with standard input and error on
+// /dev/null and collects its standard output.
+ChooserResult RunChooser(const std::vector<std::string>& argv, std::string& path) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return ChooserResult::Failed;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return ChooserResult::Failed;
+    }
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return ChooserResult::Failed;
+    }
+    if (!WIFEXITED(status)) return ChooserResult::Failed;
+    if (WEXITSTATUS(status) == 1) return ChooserResult::Cancelled;
+    if (WEXITSTATUS(status) != 0) return ChooserResult::Failed;
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    if (output.empty() || output.find('\n') != std::string::npos) return ChooserResult::Failed;
+    path = output;
+    return ChooserResult::Chosen;
+}
+
+std::string InitialName(const OPENFILENAMEA* request) {
+    if (request->lpstrFile == nullptr || request->nMaxFile == 0) return {};
+    return std::string(request->lpstrFile, strnlen(request->lpstrFile, request->nMaxFile));
+}
+
+std::string Title(const OPENFILENAMEA* request, bool save) {
+    if (request->lpstrTitle != nullptr && *request->lpstrTitle != '\0') return request->lpstrTitle;
+    return save ? "Save As" : "Open";
+}
+
+// The desktop's chooser, when one is installed.
+ChooserResult DesktopChooser(const OPENFILENAMEA* request, bool save, std::string& path) {
+    const std::vector<Filter> filters = Filters(request->lpstrFilter);
+    const std::string initial = InitialName(request);
+    const std::string title = Title(request, save);
+    const std::string zenity = FindProgram("zenity");
+    if (!zenity.empty()) {
+        std::vector<std::string> argv{zenity, "--file-selection", "--title=" + title};
+        if (save) {
+            argv.push_back("--save");
+            argv.push_back("--confirm-overwrite");
+        }
+        if (!initial.empty()) argv.push_back("--filename=" + initial);
+        for (const Filter& f : filters)
+            argv.push_back("--file-filter=" + f.description + " | " + Join(f.patterns, " "));
+        return RunChooser(argv, path);
+    }
+    const std::string kdialog = FindProgram("kdialog");
+    if (!kdialog.empty()) {
+        std::vector<std::string> argv{kdialog, "--title", title, save ? "--getsavefilename" : "--getopenfilename"};
+        // The start place is positional: keep a name starting with '-' from
+        // being taken as an option.
+        std::string start = initial.empty() ? "." : initial;
+        if (start[0] == '-') start = "./" + start;
+        argv.push_back(start);
+        std::vector<std::string> lines;
+        for (const Filter& f : filters) lines.push_back(Join(f.patterns, " ") + "|" + f.description);
+        if (!lines.empty()) argv.push_back(Join(lines, "\n"));
+        return RunChooser(argv, path);
+    }
+    return ChooserResult::Failed;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    struct stat st;
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Our own dialog: a path field with OK and Cancel; it asks again for a name
+// the request's flags refuse, and confirms replacing a file when saving.
+std::optional<std::string> OwnChooser(const OPENFILENAMEA* request, bool save) {
+    dialogs::OwnDialog d;
+    d.title = Title(request, save);
+    std::vector<std::string> kinds;
+    for (const Filter& f : Filters(request->lpstrFilter)) kinds.push_back(f.description);
+    const std::string prompt = kinds.empty() ? "File name:" : "File name (" + Join(kinds, ", ") + "):";
+    d.prompt = prompt;
+    d.text = InitialName(request);
+    for (;;) {
+        const dialogs::OwnDialogAnswer a = dialogs::RunOwnDialog(d);
+        if (!a.ok || a.text.empty()) return std::nullopt;
+        d.text = a.text;
+        if ((request->Flags & OFN_PATHMUSTEXIST) && !FolderExists(a.text)) {
+            d.prompt = "No such folder. " + prompt;
+            continue;
+        }
+        if (!save && (request->Flags & OFN_FILEMUSTEXIST) && !Exists(a.text)) {
+            d.prompt = "No such file. " + prompt;
+            continue;
+        }
+        if (save && (request->Flags & OFN_OVERWRITEPROMPT) && Exists(a.text)) {
+            dialogs::OwnDialog confirm;
+            confirm.title = d.title;
+            confirm.prompt = a.text + " exists. Replace it?";
+            confirm.textField = false;
+            if (!dialogs::RunOwnDialog(confirm).ok) {
+                d.prompt = prompt;
+                continue;
+            }
+        }
+        return a.text;
+    }
+}
+
 BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
     lastDialogError = 0;
     if (request == nullptr || (request->lStructSize != kShortLayout && request->lStructSize != kFullLayout)) {
@@ -70,6 +292,7 @@ BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
         return FALSE;
     }
     std::optional<std::string> answer;
+    bool queued = false;
     {
         auto& headless = Answers();
         std::lock_guard<std::mutex> guard(headless.lock);
@@ -82,6 +305,20 @@ BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
         if (!headless.answers.empty()) {
             answer = std::move(headless.answers.front());
             headless.answers.pop_front();
+            queued = true;
+        }
+    }
+    if (!queued && !display::HeadlessChosen()) {
+        std::string path;
+        switch (DesktopChooser(request, save, path)) {
+            case ChooserResult::Chosen:
+                answer = path;
+                break;
+            case ChooserResult::Cancelled:
+                break;
+            case ChooserResult::Failed:
+                answer = OwnChooser(request, save);
+                break;
         }
     }
     if (!answer) return FALSE;
