@@ -4,6 +4,7 @@
 // until closegraph sends WM_DESTROY. The procedure shows the visual page,
 // handles the close box, frees the window's device objects, and hands keys
 // and mouse messages to the input family (keyboard.cpp).
+#include <climits>
 #include <cstdlib>
 
 #include "keyboard_internal.h"
@@ -213,11 +214,13 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             switch (LOWORD(wParam)) {
                 case kSaveImage:
+                    // The whole visual page of this window, under a name from the save dialog.
+                    writeimagefile(nullptr, 0, 0, INT_MAX, INT_MAX, false, reinterpret_cast<tulo_hwnd>(hWnd));
+                    return 0;
                 case kPrint2:
                 case kPrint45:
                 case kPrint7:
-                    // Save and print commands: carried out by the image and
-                    // printing family once it exists.
+                    // Print commands: carried out by the printing family once it exists.
                     return 0;
                 default:
                     break;

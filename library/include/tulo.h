@@ -456,6 +456,108 @@ TULO_API void outtextxy(int x, int y, const char* text);
 
 /* ---- end text ---- */
 
+/* ---- image blocks ---- */
+
+/* An image block is a 24-byte header (type 0; width and height in pixels; bytes per pixel row; planes 1;
+   bits per pixel; 32 bits that are never read) followed by the pixel rows, top row first, in the page's
+   own format. A block may be copied, stored and read back: putimage() reads the pixels right behind the
+   header. */
+
+/* The bytes that getimage() writes for the rectangle (corners in any order, inclusive): 24 + one row's
+   bytes x height; 0 when the block would not fit in 32 bits or cannot be made. */
+TULO_API unsigned imagesize(int left, int top, int right, int bottom);
+/* Copies the abs(right - left) + 1 by abs(bottom - top) + 1 area whose top-left corner is (left, top)
+   into the block at bitmap, which must hold imagesize() bytes; writes nothing when imagesize() is 0. */
+TULO_API void getimage(int left, int top, int right, int bottom, void* bitmap);
+/* Draws the block with its top-left corner at (left, top), combined by op: COPY_PUT, XOR_PUT, OR_PUT,
+   AND_PUT or NOT_PUT (the inverted block); any other op draws nothing. Refreshes the whole window. */
+TULO_API void putimage(int left, int top, const void* bitmap, int op);
+
+/* ---- end image blocks ---- */
+
+/* ---- BMP files and DIBs ---- */
+
+/* Handles of the image family, opaque: a graphics window, a packed DIB (a movable memory block holding a
+   40-byte header, the colour table and the pixel rows, bottom row first), a device-dependent bitmap, a
+   logical palette, a device context and an open file. */
+typedef struct tulo_window_handle_* tulo_hwnd;
+typedef void* tulo_hdib;
+typedef struct tulo_bitmap_handle_* tulo_hbitmap;
+typedef struct tulo_palette_handle_* tulo_hpalette;
+typedef struct tulo_dc_handle_* tulo_hdc;
+typedef void* tulo_hfile;
+
+/* The 40-byte DIB header, little-endian as in BMP files. */
+typedef struct tulo_dib_header {
+    unsigned int biSize; /* 40 */
+    int biWidth;
+    int biHeight; /* positive: rows stored bottom row first */
+    unsigned short biPlanes;
+    unsigned short biBitCount;
+    unsigned int biCompression; /* 0 uncompressed, 1 8-bit run-length, 2 4-bit run-length */
+    unsigned int biSizeImage;
+    int biXPelsPerMeter;
+    int biYPelsPerMeter;
+    unsigned int biClrUsed;
+    unsigned int biClrImportant;
+} tulo_dib_header;
+
+/* Saves the rectangle (corners inclusive, clamped to the window) of the active page (active true) or the
+   visual page of window hwnd (null: the current window) as a BMP file. A null filename asks for one in the
+   save dialog (a chosen name without a three-letter extension gets ".BMP"); cancelling does nothing.
+   Failures are not reported. */
+TULO_API void writeimagefile(const char* filename TULO_DEFAULT(0), int left TULO_DEFAULT(0), int top TULO_DEFAULT(0),
+                             int right TULO_DEFAULT(2147483647), int bottom TULO_DEFAULT(2147483647),
+                             bool active TULO_DEFAULT(true), tulo_hwnd hwnd TULO_DEFAULT(0));
+
+/* A new DIB of the bitmap's picture at 1, 4, 8 or 24 bits (by the bitmap's depth), colours matched to
+   palette (null: the default palette); null on failure. */
+TULO_API tulo_hdib BitmapToDIB(tulo_hbitmap bitmap, tulo_hpalette palette);
+/* Writes the DIB as a BMP file: 0 done, 3 DIB not lockable, 4 file not created or not wholly written,
+   20 null DIB (no file made). */
+TULO_API int SaveDIB(tulo_hdib dib, const char* filename);
+/* Frees the DIB; always 0. */
+TULO_API int DestroyDIB(tulo_hdib dib);
+/* The colour-table bytes of a DIB header: colours x 4 (40-byte header) or x 3 (12-byte core header). */
+TULO_API unsigned short PaletteSize(char* header);
+/* The colours of a DIB header: biClrUsed, else 2, 16 or 256 for 1, 4 or 8 bits, else 0. */
+TULO_API unsigned short DIBNumColors(char* header);
+/* The DIB's header and data in memory (LockDIB) until UnlockDIB; null for a handle that is not a DIB. */
+TULO_API char* LockDIB(tulo_hdib dib);
+TULO_API void UnlockDIB(tulo_hdib dib);
+
+/* Reads a BMP file into a new DIB; shows "File not found" when it cannot be opened; null on failure. */
+TULO_API tulo_hdib LoadDIB(const char* filename);
+/* Reads a BMP file from the file's current position; null for anything but a sound bottom-up file with a
+   40-byte (or longer) header, uncompressed or run-length. */
+TULO_API tulo_hdib ReadDIBFile(tulo_hfile file);
+/* Width and height of a DIB header. */
+TULO_API int DIBWidth(char* header);
+TULO_API int DIBHeight(char* header);
+/* The pixel rows of a locked DIB: header + its size + PaletteSize(). */
+TULO_API char* FindDIBBits(char* header);
+/* A zero-filled DIB of 1, 4, 8 or 24 bits (the next depth up from bits; above 24: 4); null on failure. */
+TULO_API tulo_hdib CreateDIB(unsigned long width, unsigned long height, unsigned short bits);
+/* A logical palette of the DIB's colour table; null without one. */
+TULO_API tulo_hpalette CreateDIBPalette(tulo_hdib dib);
+/* A device-dependent bitmap of the DIB, colours through palette when given; null on failure. */
+TULO_API tulo_hbitmap DIBToBitmap(tulo_hdib dib, tulo_hpalette palette);
+/* The palette entries of device dc (null: the screen): 2 to the power of its depth, 256 above 8 bits. */
+TULO_API int PalEntriesOnDevice(tulo_hdc dc);
+/* A logical palette of the screen's system palette (the last one made is kept and returned). */
+TULO_API tulo_hpalette GetSystemPalette(void);
+/* A DIB block for header, completed from the bitmap, with room for its rows; null on failure. */
+TULO_API tulo_hdib AllocRoomForDIB(tulo_dib_header header, tulo_hbitmap bitmap);
+/* A new DIB of the DIB's picture at bits 1, 4, 8, 24 (0: the same) and compression 0, 1 (8 bits) or
+   2 (4 bits); null for other formats and DIBs without a colour table. */
+TULO_API tulo_hdib ChangeDIBFormat(tulo_hdib dib, unsigned short bits, unsigned long compression);
+/* A DIB of the bitmap at bits 1, 4, 8 or 24 and compression 0, or bits 0 with compression 1 (8 bits) or
+   2 (4 bits); colours through palette when given; null otherwise. */
+TULO_API tulo_hdib ChangeBitmapFormat(tulo_hbitmap bitmap, unsigned short bits, unsigned long compression,
+                                      tulo_hpalette palette);
+
+/* ---- end BMP files and DIBs ---- */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

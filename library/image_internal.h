@@ -1,0 +1,26 @@
+// Shared by the image-block and picture-saving functions: the scratch copy of
+// a rectangle of a page.
+#pragma once
+
+#include <cstdint>
+
+#include "plat/types.h"
+
+namespace tulo {
+
+// A memory device context with a page-compatible bitmap of width x height
+// selected; false (`!scratch`) when either cannot be made. Restores and
+// deletes both when it goes.
+struct Scratch {
+    Scratch(plat::HDC page, std::int64_t width, std::int64_t height);
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    explicit operator bool() const { return old != nullptr; }
+
+    plat::HDC dc = nullptr;
+    plat::HBITMAP bitmap = nullptr;
+    plat::HGDIOBJ old = nullptr;
+};
+
+}  // namespace tulo
