@@ -6,7 +6,8 @@
 #   ./run.sh test   install what is missing, build and run every test:
 #                   plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                   the threading tests under ThreadSanitizer, and the
-#                   end-to-end tests on the real display under Xvfb
+#                   end-to-end tests on the real display under Xvfb, and
+#                   each fuzz target for about 30 seconds
 #   ./run.sh bench  build and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,7 +15,7 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev
-  xvfb xauth xdotool x11-utils imagemagick)
+  xvfb xauth xdotool x11-utils imagemagick python3-pil clang libfuzzer-14-dev libclang-rt-14-dev)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {
@@ -63,6 +64,24 @@ case "${1:-}" in
     echo "== ThreadSanitizer (threading tests)"
     configure_build build-tsan -DTULO_SANITIZE=thread -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF
     setarch "$(uname -m)" -R ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure --no-tests=error
+    echo "== fuzzing (bounded)"
+    fuzzers=()
+    for src in fuzz/*_fuzz.cpp; do fuzzers+=("$(basename "$src" .cpp)"); done
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTULO_BUILD_FUZZ=ON -DTULO_BUILD_TESTS=OFF \
+      -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF >/dev/null
+    cmake --build build-fuzz -j "$JOBS" --target "${fuzzers[@]}"
+    for f in "${fuzzers[@]}"; do
+      work=$(mktemp -d)
+      [ -d "fuzz/corpus/${f%_fuzz}" ] && cp -r "fuzz/corpus/${f%_fuzz}/." "$work/"
+      echo "-- $f"
+      if ! (cd "$work" && "$OLDPWD/build-fuzz/fuzz/$f" -max_total_time=30 -print_final_stats=1 . >"$work.log" 2>&1); then
+        tail -n 60 "$work.log"
+        echo "fuzz target $f found a fault" >&2
+        exit 1
+      fi
+      grep -E '^(Done|stat::number_of_executed_units)' "$work.log" || true
+      rm -rf "$work" "$work.log"
+    done
     ;;
   bench)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"

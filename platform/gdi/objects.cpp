@@ -6,7 +6,16 @@
 // region calls) by address and flag, without a lock. The pool's free lists
 // are guarded by a short spin lock, held only to pop or push one slot.
 #include <sys/mman.h>
+// GCC says it builds with AddressSanitizer through __SANITIZE_ADDRESS__, clang
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TULO_GDI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TULO_GDI_ASAN 1
+#endif
+#endif
+#if defined(TULO_GDI_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -56,7 +65,7 @@ struct Pool {
     Pool() {
         void* p = mmap(nullptr, kArenaBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         base = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TULO_GDI_ASAN)
         // Objects in the pool own heap memory (dash tables, palettes, pixels);
         // the leak checker must look for those pointers here too.
         if (base) __lsan_register_root_region(base, kArenaBytes);
