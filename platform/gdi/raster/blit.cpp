@@ -4,9 +4,12 @@
 //
 // Blits clip at the destination only; destination pixels whose source lies
 // outside the source surface are left as they are.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "gdi/dc.h"
 #include "gdi/raster/paint.h"
@@ -76,10 +79,35 @@ std::uint32_t PatternAt(const raster::Paint& p, int x, int y) {
     return t;
 }
 
+// dst[i] = op(dst[i], src[i]) with the unused byte cleared, four pixels at a
+// time.
+template <class Op>
+void Combine(std::uint32_t* dst, const std::uint32_t* src, int n, Op op) {
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(op(d, s), mask));
+    }
+    for (; i < n; ++i) {
+        const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
+        const __m128i s = _mm_cvtsi32_si128(static_cast<int>(src[i]));
+        dst[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_and_si128(op(d, s), mask)));
+    }
+}
+
 // One row of a blit: dst[0..n) combined with src[0..n) (src may be null when
 // the operation does not read it) and the pattern.
 void BlitRow(unsigned index, std::uint32_t* dst, const std::uint32_t* src, int n, const raster::Paint* pat, int dx,
              int dy) {
+    if (src && index != 0xCC && src != dst && src < dst + n && dst < src + n) {
+        // Source and destination overlap within the row: every pixel is
+        // combined with the source as it was before the row was touched.
+        thread_local std::vector<std::uint32_t> copy;
+        copy.assign(src, src + n);
+        src = copy.data();
+    }
     switch (index) {
         case 0xCC:  // SRCCOPY
             std::memmove(dst, src, static_cast<std::size_t>(n) * 4);
@@ -90,17 +118,17 @@ void BlitRow(unsigned index, std::uint32_t* dst, const std::uint32_t* src, int n
         case 0xFF:
             raster::FillPixels(dst, static_cast<std::size_t>(n), 0x00FFFFFFu);
             return;
-        case 0xEE:
-            for (int i = 0; i < n; ++i) dst[i] = (dst[i] | src[i]) & 0x00FFFFFFu;
+        case 0xEE:  // SRCPAINT
+            Combine(dst, src, n, [](__m128i d, __m128i s) { return _mm_or_si128(d, s); });
             return;
-        case 0x88:
-            for (int i = 0; i < n; ++i) dst[i] = dst[i] & src[i] & 0x00FFFFFFu;
+        case 0x88:  // SRCAND
+            Combine(dst, src, n, [](__m128i d, __m128i s) { return _mm_and_si128(d, s); });
             return;
-        case 0x66:
-            for (int i = 0; i < n; ++i) dst[i] = (dst[i] ^ src[i]) & 0x00FFFFFFu;
+        case 0x66:  // SRCINVERT
+            Combine(dst, src, n, [](__m128i d, __m128i s) { return _mm_xor_si128(d, s); });
             return;
-        case 0x33:
-            for (int i = 0; i < n; ++i) dst[i] = ~src[i] & 0x00FFFFFFu;
+        case 0x33:  // NOTSRCCOPY
+            Combine(dst, src, n, [](__m128i, __m128i s) { return _mm_xor_si128(s, _mm_set1_epi32(-1)); });
             return;
         default:
             break;
@@ -156,7 +184,13 @@ LONG SetBitmapBits(HBITMAP handle, DWORD size, const void* bits) {
         const auto* in = static_cast<const std::uint8_t*>(bits);
         std::uint32_t* out = bm->pixels.data();
         const DWORD whole = n / 4;
-        for (DWORD i = 0; i < whole; ++i) {
+        const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+        DWORD i = 0;
+        for (; i + 4 <= whole; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * static_cast<std::size_t>(i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(v, mask));
+        }
+        for (; i < whole; ++i) {
             std::uint32_t v;
             std::memcpy(&v, in + 4 * static_cast<std::size_t>(i), 4);
             out[i] = v & 0x00FFFFFFu;

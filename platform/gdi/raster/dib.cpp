@@ -414,14 +414,27 @@ int GetDIBits(HDC dcHandle, HBITMAP handle, UINT start, UINT lines, LPVOID bits,
                     row[2 * x + 1] = static_cast<BYTE>(v >> 8);
                 }
                 break;
-            case 24:
-                for (int x = 0; x < bm->width; ++x) {
+            case 24: {
+                // Four pixels make three 32-bit words of blue, green, red bytes.
+                int x = 0;
+                for (; x + 4 <= bm->width; x += 4) {
+                    const std::uint32_t p0 = src[x], p1 = src[x + 1], p2 = src[x + 2], p3 = src[x + 3];
+                    const std::uint32_t w0 = (p0 & 0xFFFFFFu) | (p1 << 24);
+                    const std::uint32_t w1 = ((p1 >> 8) & 0xFFFFu) | (p2 << 16);
+                    const std::uint32_t w2 = ((p2 >> 16) & 0xFFu) | (p3 << 8);
+                    // Stored one by one: a stored array read back whole stalls.
+                    std::memcpy(row + 3 * x, &w0, 4);
+                    std::memcpy(row + 3 * x + 4, &w1, 4);
+                    std::memcpy(row + 3 * x + 8, &w2, 4);
+                }
+                for (; x < bm->width; ++x) {
                     const std::uint32_t px = src[x];
                     row[3 * x] = static_cast<BYTE>(px);
                     row[3 * x + 1] = static_cast<BYTE>(px >> 8);
                     row[3 * x + 2] = static_cast<BYTE>(px >> 16);
                 }
                 break;
+            }
             default:
                 for (int x = 0; x < bm->width; ++x) {
                     const DWORD v = src[x] & 0x00FFFFFFu;

@@ -1,0 +1,209 @@
+// Cost of the image functions through the public C interface, measured in the
+// same run as reference code doing the same work on a 640 x 480 page:
+//   getimage + putimage (COPY_PUT) of 100 x 100 pixels against pixman copying
+//   the same rectangle out of the page and back in;
+//   putimage (XOR_PUT) of a 100 x 100 block against a plain SSE2 loop
+//   exclusive-oring the block's rows into the page;
+//   writeimagefile of the whole 640 x 480 page against one fwrite of the same
+//   921654 bytes.
+// Blocks are drawn on a hidden page (active page 1 while page 0 is shown), so
+// the window thread's painting does not share the measurement. After the run
+// a table gives each ratio and its aim. Repetitions are interleaved at random
+// and ratios taken between medians.
+#include <benchmark/benchmark.h>
+#include <emmintrin.h>
+#include <pixman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "plat/testing.h"
+#include "tulo.h"
+
+namespace {
+
+constexpr int kW = 640;
+constexpr int kH = 480;
+constexpr int kSide = 100;
+
+// Twelve places for the 100 x 100 rectangle, cycled.
+int PlaceX(int i) {
+    return (i * 97) % (kW - kSide);
+}
+int PlaceY(int i) {
+    return (i * 61) % (kH - kSide);
+}
+
+void DrawHidden() {
+    setvisualpage(0);
+    setactivepage(1);
+}
+
+void Scene() {
+    for (int y = 0; y < kH; y += 8) {
+        setfillstyle(SOLID_FILL, 1 + (y / 8) % 15);
+        bar(0, y, kW, y + 8);
+    }
+}
+
+void GetPutCopyTulo(benchmark::State& state) {
+    DrawHidden();
+    Scene();
+    std::vector<unsigned char> block(imagesize(0, 0, kSide - 1, kSide - 1));
+    int i = 0;
+    for (auto _ : state) {
+        getimage(PlaceX(i), PlaceY(i), PlaceX(i) + kSide - 1, PlaceY(i) + kSide - 1, block.data());
+        putimage(PlaceX(i + 5), PlaceY(i + 5), block.data(), COPY_PUT);
+        ++i;
+    }
+    benchmark::DoNotOptimize(block.data());
+}
+
+void GetPutCopyPixman(benchmark::State& state) {
+    std::vector<std::uint32_t> page(static_cast<std::size_t>(kW) * kH, 0x123456);
+    std::vector<std::uint32_t> block(static_cast<std::size_t>(kSide) * kSide);
+    int i = 0;
+    for (auto _ : state) {
+        pixman_blt(page.data(), block.data(), kW, kSide, 32, 32, PlaceX(i), PlaceY(i), 0, 0, kSide, kSide);
+        pixman_blt(block.data(), page.data(), kSide, kW, 32, 32, 0, 0, PlaceX(i + 5), PlaceY(i + 5), kSide, kSide);
+        ++i;
+        benchmark::ClobberMemory();
+    }
+}
+
+void PutXorTulo(benchmark::State& state) {
+    DrawHidden();
+    Scene();
+    std::vector<unsigned char> block(imagesize(0, 0, kSide - 1, kSide - 1));
+    getimage(3, 3, 3 + kSide - 1, 3 + kSide - 1, block.data());
+    int i = 0;
+    for (auto _ : state) {
+        putimage(PlaceX(i), PlaceY(i), block.data(), XOR_PUT);
+        ++i;
+    }
+}
+
+void PutXorSse2(benchmark::State& state) {
+    std::vector<std::uint32_t> page(static_cast<std::size_t>(kW) * kH, 0x123456);
+    std::vector<std::uint32_t> block(static_cast<std::size_t>(kSide) * kSide, 0x0F0F0F);
+    int i = 0;
+    for (auto _ : state) {
+        std::uint32_t* dst = page.data() + static_cast<std::size_t>(PlaceY(i)) * kW + PlaceX(i);
+        const std::uint32_t* src = block.data();
+        for (int y = 0; y < kSide; ++y, dst += kW, src += kSide) {
+            int x = 0;
+            for (; x + 4 <= kSide; x += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_xor_si128(d, s));
+            }
+            for (; x < kSide; ++x) dst[x] ^= src[x];
+        }
+        ++i;
+        benchmark::ClobberMemory();
+    }
+}
+
+std::string TempPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/tulo-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+void WriteImageFileTulo(benchmark::State& state) {
+    setactivepage(0);
+    Scene();
+    const std::string path = TempPath("page.bmp");
+    for (auto _ : state) writeimagefile(path.c_str(), 0, 0, kW - 1, kH - 1, true, nullptr);
+    std::remove(path.c_str());
+}
+
+void WriteImageFileFwrite(benchmark::State& state) {
+    const std::vector<unsigned char> bytes(921654, 0x5A);
+    const std::string path = TempPath("fwrite.bmp");
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+}
+
+// ---- the summary ----
+
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    struct Times {
+        double real;
+        double cpu;
+    };
+    std::map<std::string, Times> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            ns[run.run_name.function_name] = Times{run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
+    struct Ratio {
+        const char* ours;
+        const char* reference;
+        double target;  // ours / reference at most
+    } ratios[] = {
+        {"getput_copy_100/tulo", "getput_copy_100/pixman_blt", 1.3},
+        {"put_xor_100/tulo", "put_xor_100/sse2_loop", 1.1},
+        {"writeimagefile_640x480/tulo", "writeimagefile_640x480/fwrite", 1.5},
+    };
+    std::printf("\n%-30s %-32s %11s %11s %8s %8s  %s\n", "ours", "reference", "ours ns", "ref ns", "ratio", "cpu",
+                "aim (on the real-time ratio)");
+    for (const Ratio& r : ratios) {
+        const auto ours = ns.find(r.ours);
+        const auto ref = ns.find(r.reference);
+        if (ours == ns.end() || ref == ns.end() || ref->second.real <= 0 || ref->second.cpu <= 0) continue;
+        const double ratio = ours->second.real / ref->second.real;
+        const double cpu = ours->second.cpu / ref->second.cpu;
+        std::printf("%-30s %-32s %11.1f %11.1f %7.2fx %7.2fx  <= %.1fx %s\n", r.ours, r.reference, ours->second.real,
+                    ref->second.real, ratio, cpu, r.target, ratio <= r.target ? "met" : "MISSED");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::testing::UseHeadlessDisplay();
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = count;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (initwindow(kW, kH, "images", 0, 0, false, false) < 0) {
+        std::fprintf(stderr, "no window\n");
+        return 1;
+    }
+    benchmark::RegisterBenchmark("getput_copy_100/tulo", GetPutCopyTulo);
+    benchmark::RegisterBenchmark("getput_copy_100/pixman_blt", GetPutCopyPixman);
+    benchmark::RegisterBenchmark("put_xor_100/tulo", PutXorTulo);
+    benchmark::RegisterBenchmark("put_xor_100/sse2_loop", PutXorSse2);
+    benchmark::RegisterBenchmark("writeimagefile_640x480/tulo", WriteImageFileTulo);
+    benchmark::RegisterBenchmark("writeimagefile_640x480/fwrite", WriteImageFileFwrite);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintSummary(collector.ns);
+    closegraph(WINDOW_ALL);
+    benchmark::Shutdown();
+    return 0;
+}
