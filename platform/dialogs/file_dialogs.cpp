@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 
+#include "dialogs/file_dialogs_internal.h"
 #include "dialogs/own_dialog.h"
 #include "display/display.h"
 #include "plat/dialogs.h"
@@ -31,6 +32,8 @@ extern char** environ;
 
 namespace plat {
 namespace {
+
+using dialogs::ChooserResult;
 
 constexpr DWORD kShortLayout = 76;
 constexpr DWORD kFullLayout = 88;
@@ -148,8 +151,6 @@ std::string FindProgram(const char* program) {
     return {};
 }
 
-enum class ChooserResult { Chosen, Cancelled, Failed };
-
 // Runs `argv` (argv[0] a full path) with standard input and error on
 // /dev/null and collects its standard output.
 ChooserResult RunChooser(const std::vector<std::string>& argv, std::string& path) {
@@ -203,7 +204,10 @@ std::string Title(const OPENFILENAMEA* request, bool save) {
     return save ? "Save As" : "Open";
 }
 
-// The desktop's chooser, when one is installed.
+}  // namespace
+
+namespace dialogs {
+
 ChooserResult DesktopChooser(const OPENFILENAMEA* request, bool save, std::string& path) {
     const std::vector<Filter> filters = Filters(request->lpstrFilter);
     const std::string initial = InitialName(request);
@@ -235,6 +239,10 @@ ChooserResult DesktopChooser(const OPENFILENAMEA* request, bool save, std::strin
     }
     return ChooserResult::Failed;
 }
+
+}  // namespace dialogs
+
+namespace {
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -310,7 +318,7 @@ BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
     }
     if (!queued && !display::HeadlessChosen()) {
         std::string path;
-        switch (DesktopChooser(request, save, path)) {
+        switch (dialogs::DesktopChooser(request, save, path)) {
             case ChooserResult::Chosen:
                 answer = path;
                 break;
