@@ -25,7 +25,7 @@ constexpr COLORREF kPaper = RGB(255, 255, 255);
 constexpr COLORREF kChosen = RGB(0, 84, 166);
 
 struct State {
-    OwnDialog spec;
+    OwnDialog dialog;
     std::string text;
     int selected = -1;
     int firstVisible = 0;
@@ -42,17 +42,17 @@ struct Layout {
 };
 
 int VisibleItems(const State& s) {
-    return std::min<int>(static_cast<int>(s.spec.items.size()), kMaxVisibleItems);
+    return std::min<int>(static_cast<int>(s.dialog.items.size()), kMaxVisibleItems);
 }
 
 Layout LayOut(const State& s) {
     Layout l;
     int y = kMargin + kLine + 4;  // below the prompt
-    if (s.spec.textField) {
+    if (s.dialog.textField) {
         l.field = RECT{kMargin, y, kWidth - kMargin, y + kLine + 4};
         y = l.field.bottom + 8;
     }
-    if (!s.spec.items.empty()) {
+    if (!s.dialog.items.empty()) {
         l.list = RECT{kMargin, y, kWidth - kMargin, y + VisibleItems(s) * kLine + 4};
         y = l.list.bottom + 8;
     }
@@ -103,13 +103,13 @@ void Paint(HWND hwnd, State& s) {
     FillRect(dc, &all, face);
     DeleteObject(face);
     SetBkMode(dc, TRANSPARENT);
-    Text(dc, kMargin, kMargin, s.spec.prompt, kInk);
-    if (s.spec.textField) {
+    Text(dc, kMargin, kMargin, s.dialog.prompt, kInk);
+    if (s.dialog.textField) {
         Box(dc, l.field, kPaper);
         const std::string shown = Fitting(dc, s.text, static_cast<int>(l.field.right - l.field.left) - 12);
         Text(dc, l.field.left + 4, l.field.top + 3, shown + "_", kInk);
     }
-    if (!s.spec.items.empty()) {
+    if (!s.dialog.items.empty()) {
         Box(dc, l.list, kPaper);
         for (int i = 0; i < VisibleItems(s); ++i) {
             const int item = s.firstVisible + i;
@@ -121,7 +121,7 @@ void Paint(HWND hwnd, State& s) {
                 FillRect(dc, &row, mark);
                 DeleteObject(mark);
             }
-            Text(dc, row.left + 4, row.top + 1, s.spec.items[static_cast<std::size_t>(item)], chosen ? kPaper : kInk);
+            Text(dc, row.left + 4, row.top + 1, s.dialog.items[static_cast<std::size_t>(item)], chosen ? kPaper : kInk);
         }
     }
     for (const auto& [r, label] : {std::pair{l.okButton, "OK"}, std::pair{l.cancelButton, "Cancel"}}) {
@@ -139,7 +139,7 @@ void Finish(State& s, bool ok) {
 }
 
 void Choose(State& s, int item) {
-    const int count = static_cast<int>(s.spec.items.size());
+    const int count = static_cast<int>(s.dialog.items.size());
     if (count == 0) return;
     s.selected = std::clamp(item, 0, count - 1);
     if (s.selected < s.firstVisible) s.firstVisible = s.selected;
@@ -160,8 +160,8 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             } else if (c == 27) {
                 Finish(*s, false);
             } else if (c == '\b') {
-                if (s->spec.textField && !s->text.empty()) s->text.pop_back();
-            } else if (c >= 32 && c != 127 && s->spec.textField) {
+                if (s->dialog.textField && !s->text.empty()) s->text.pop_back();
+            } else if (c >= 32 && c != 127 && s->dialog.textField) {
                 s->text += static_cast<char>(c);
             } else {
                 return 0;
@@ -182,7 +182,7 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 Finish(*s, true);
             } else if (Inside(l.cancelButton, x, y)) {
                 Finish(*s, false);
-            } else if (!s->spec.items.empty() && Inside(l.list, x, y)) {
+            } else if (!s->dialog.items.empty() && Inside(l.list, x, y)) {
                 Choose(*s, s->firstVisible + static_cast<int>((y - l.list.top - 2) / kLine));
                 InvalidateRect(hwnd, nullptr, FALSE);
             }
@@ -217,7 +217,7 @@ OwnDialogAnswer RunOwnDialog(const OwnDialog& dialog) {
     OwnDialogAnswer answer;
     if (!RegisterOnce()) return answer;
     State state;
-    state.spec = dialog;
+    state.dialog = dialog;
     state.text = dialog.text;
     if (!dialog.items.empty()) {
         state.selected = 0;
