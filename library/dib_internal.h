@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "plat/gdi.h"
 #include "plat/kernel.h"
@@ -29,6 +30,18 @@ inline plat::HPALETTE Palette(tulo_hpalette p) {
 }
 inline tulo_hpalette Palette(plat::HPALETTE p) {
     return reinterpret_cast<tulo_hpalette>(p);
+}
+
+// Header fields read from any address.
+inline plat::DWORD Read32(const char* p) {
+    plat::DWORD v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline plat::WORD Read16(const char* p) {
+    plat::WORD v;
+    std::memcpy(&v, p, 2);
+    return v;
 }
 
 // Bytes of one row of `width` pixels at `bits` per pixel, padded to 4 bytes.

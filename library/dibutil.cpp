@@ -16,18 +16,6 @@ using namespace tulo::dib;
 
 namespace {
 
-DWORD Read32(const char* p) {
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-WORD Read16(const char* p) {
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 // A palette with `count` entries from `fill(i)`; null when it cannot be made.
 template <class Fill>
 HPALETTE MakePalette(unsigned count, Fill fill) {

@@ -26,18 +26,6 @@ WORD ColorsForBits(unsigned bits) {
     }
 }
 
-DWORD Read32(const char* p) {
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-WORD Read16(const char* p) {
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 }  // namespace
 
 namespace tulo::dib {

@@ -91,6 +91,19 @@ struct Filter {
     std::vector<std::string> patterns;
 };
 
+// The pieces of `text` between `separator`s.
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find(separator, from);
+        if (end == std::string::npos) end = text.size();
+        pieces.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return pieces;
+}
+
 std::vector<Filter> Filters(LPCSTR filter) {
     std::vector<Filter> out;
     if (filter == nullptr) return out;
@@ -99,14 +112,9 @@ std::vector<Filter> Filters(LPCSTR filter) {
         f.description = p;
         p += std::strlen(p) + 1;
         if (*p == '\0') break;
-        std::string list = p;
+        const std::string list = p;
         p += std::strlen(p) + 1;
-        std::size_t from = 0;
-        while (from <= list.size()) {
-            std::size_t end = list.find(';', from);
-            if (end == std::string::npos) end = list.size();
-            std::string pattern = list.substr(from, end - from);
-            from = end + 1;
+        for (std::string pattern : Split(list, ';')) {
             pattern.erase(0, pattern.find_first_not_of(' '));
             if (pattern.empty()) continue;
             std::string lower = pattern, upper = pattern;
@@ -133,13 +141,7 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
 // The full path of `program` found on PATH, or empty.
 std::string FindProgram(const char* program) {
     const char* path = std::getenv("PATH");
-    std::string dirs = path && *path ? path : "/usr/bin:/bin";
-    std::size_t from = 0;
-    while (from <= dirs.size()) {
-        std::size_t end = dirs.find(':', from);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(from, end - from);
-        from = end + 1;
+    for (std::string candidate : Split(path && *path ? path : "/usr/bin:/bin", ':')) {
         if (candidate.empty()) continue;
         candidate += '/';
         candidate += program;
