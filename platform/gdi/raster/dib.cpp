@@ -8,6 +8,7 @@
 // table), and that table is what the DIB's colour table receives.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "gdi/dc.h"
 
@@ -356,27 +357,29 @@ int GetDIBits(HDC dcHandle, HBITMAP handle, UINT start, UINT lines, LPVOID bits,
         }
         return 0;
     }
-    if (rle) {
-        // The whole bitmap, bottom row first, as indexes, then encoded.
-        std::vector<BYTE> encoded;
-        std::vector<std::uint8_t> idx(static_cast<std::size_t>(bm->width));
-        NearestIndex nearest(info->bmiColors, matched);
-        for (int y = height - 1; y >= 0; --y) {
-            const std::uint32_t* src = bm->pixels.data() + static_cast<std::size_t>(y) * bm->width;
-            for (int x = 0; x < bm->width; ++x)
-                idx[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(nearest(src[x]));
-            EncodeRow(idx.data(), bm->width, bpp == 4, encoded);
+    if (rle) try {
+            // The whole bitmap, bottom row first, as indexes, then encoded.
+            std::vector<BYTE> encoded;
+            std::vector<std::uint8_t> idx(static_cast<std::size_t>(bm->width));
+            NearestIndex nearest(info->bmiColors, matched);
+            for (int y = height - 1; y >= 0; --y) {
+                const std::uint32_t* src = bm->pixels.data() + static_cast<std::size_t>(y) * bm->width;
+                for (int x = 0; x < bm->width; ++x)
+                    idx[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(nearest(src[x]));
+                EncodeRow(idx.data(), bm->width, bpp == 4, encoded);
+            }
+            encoded.push_back(0);
+            encoded.push_back(1);  // end of bitmap
+            if (encoded.size() > 0xFFFFFFFFu) return 0;
+            h.biSizeImage = static_cast<DWORD>(encoded.size());
+            if (!bits) return height;
+            // The caller made room for what a query of the same bitmap answered.
+            if (roomGiven != 0 && roomGiven < encoded.size()) return 0;
+            std::memcpy(bits, encoded.data(), encoded.size());
+            return height;
+        } catch (const std::bad_alloc&) {
+            return 0;  // the encoding did not fit in memory
         }
-        encoded.push_back(0);
-        encoded.push_back(1);  // end of bitmap
-        if (encoded.size() > 0xFFFFFFFFu) return 0;
-        h.biSizeImage = static_cast<DWORD>(encoded.size());
-        if (!bits) return height;
-        // The caller made room for what a query of the same bitmap answered.
-        if (roomGiven != 0 && roomGiven < encoded.size()) return 0;
-        std::memcpy(bits, encoded.data(), encoded.size());
-        return height;
-    }
     h.biSizeImage = static_cast<DWORD>(stride * height);
     if (!bits) return height;
     const bool bottomUp = h.biHeight > 0;
@@ -456,19 +459,21 @@ int SetDIBits(HDC, HBITMAP handle, UINT start, UINT lines, const void* bits, con
     DWORD masks[3];
     Masks(info, masks);
     const int w = std::min<long>(h.biWidth, bm->width);
-    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
-        // Run-length data (biSizeImage bytes) always covers the whole DIB.
-        if (dibHeight > bm->height || h.biWidth > bm->width) return 0;
-        const int dw = static_cast<int>(h.biWidth), dh = static_cast<int>(dibHeight);
-        std::vector<std::uint8_t> idx(static_cast<std::size_t>(dw) * dh, 0);
-        DecodeRle(static_cast<const BYTE*>(bits), h.biSizeImage, h.biCompression == BI_RLE4, dw, dh, idx.data());
-        for (int y = 0; y < dh; ++y) {
-            std::uint32_t* dst = bm->pixels.data() + static_cast<std::size_t>(dh - 1 - y) * bm->width;
-            const std::uint8_t* src = idx.data() + static_cast<std::size_t>(y) * dw;
-            for (int x = 0; x < dw; ++x) dst[x] = ReadIndexed(info, src[x], usage);
+    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) try {
+            // Run-length data (biSizeImage bytes) always covers the whole DIB.
+            if (dibHeight > bm->height || h.biWidth > bm->width) return 0;
+            const int dw = static_cast<int>(h.biWidth), dh = static_cast<int>(dibHeight);
+            std::vector<std::uint8_t> idx(static_cast<std::size_t>(dw) * dh, 0);
+            DecodeRle(static_cast<const BYTE*>(bits), h.biSizeImage, h.biCompression == BI_RLE4, dw, dh, idx.data());
+            for (int y = 0; y < dh; ++y) {
+                std::uint32_t* dst = bm->pixels.data() + static_cast<std::size_t>(dh - 1 - y) * bm->width;
+                const std::uint8_t* src = idx.data() + static_cast<std::size_t>(y) * dw;
+                for (int x = 0; x < dw; ++x) dst[x] = ReadIndexed(info, src[x], usage);
+            }
+            return dh;
+        } catch (const std::bad_alloc&) {
+            return 0;  // no memory for the decoded indexes
         }
-        return dh;
-    }
     const std::size_t stride = Stride(h.biWidth, h.biBitCount);
     int copied = 0;
     for (UINT k = 0; k < lines; ++k) {
