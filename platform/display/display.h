@@ -39,8 +39,12 @@ class Backend {
     // Changes the title shown in the caption.
     virtual void SetTitle(HWND hwnd, const std::string& title) = 0;
     // Copies `rect` of the window's surface (`pixels`, `stride` pixels per row)
-    // now and shows it soon; called by the painting thread after painting.
+    // now and shows it soon; called by the painting thread after painting,
+    // without any lock of the library held. Copies nothing outside `rect`.
     virtual void Present(HWND hwnd, const std::uint32_t* pixels, int stride, const RECT& rect) = 0;
+    // The display's frame interval in microseconds: window threads paint at
+    // most once per interval (1/60 s when the display does not say).
+    virtual std::uint32_t FrameIntervalUs() = 0;
     // Waits until everything presented so far is on the display; false on time-out.
     virtual bool Flush(DWORD timeoutMs) = 0;
     // Shows a modal box and returns when the user closed it; may block for
@@ -56,6 +60,9 @@ Backend& Current();
 void ForceHeadless();
 // True when the headless backend is or will be chosen.
 bool HeadlessChosen();
+
+// 1/60 s: the frame interval of a display that does not report its own.
+inline constexpr std::uint32_t kDefaultFrameIntervalUs = 16667;
 
 std::unique_ptr<Backend> CreateHeadlessBackend();
 // Null when no display can be opened.

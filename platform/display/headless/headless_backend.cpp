@@ -1,6 +1,7 @@
 // The in-memory display: a 1920 x 1080 screen where every window's screen
 // surface, owned by windowing, is exactly what the screen shows. Nothing to
-// present and no thread of its own; tests read the surfaces back.
+// present and no thread of its own; tests read the surfaces back. It keeps the
+// pace of a 60 Hz display, so that painting behaves as on a real screen.
 #include "display/display.h"
 
 namespace plat::display {
@@ -14,6 +15,7 @@ class HeadlessBackend final : public Backend {
     void ShowNative(HWND, bool) override {}
     void SetTitle(HWND, const std::string&) override {}
     void Present(HWND, const std::uint32_t*, int, const RECT&) override {}
+    std::uint32_t FrameIntervalUs() override { return kDefaultFrameIntervalUs; }
     bool Flush(DWORD) override { return true; }
     bool ShowMessageBox(const char*, const char*) override { return false; }
     bool IsHeadless() const override { return true; }

@@ -8,6 +8,22 @@
 // once; the display thread copies staged rectangles into the window surface
 // (0x00RRGGBB like ours) and shows them. SDL events become messages posted to
 // the window's thread.
+//
+// Presenting: the window surface is SDL's software framebuffer, shown through
+// X shared memory, unless the environment asks SDL for another path
+// (SDL_FRAMEBUFFER_ACCELERATION). The accelerated surface goes through an
+// OpenGL context, which costs a software renderer (a display without a GPU)
+// milliseconds of processor time per update in proportion to the window's
+// size, and more than a second to set up; shared memory costs a copy of the
+// changed rectangle. Only changed rectangles are ever copied or shown.
+//
+// Ending: at exit the display thread is stopped between two SDL calls, before
+// exit unloads the libraries it is inside of (Xlib's own clean-up frees the
+// locks that its calls take), and then leaves SDL as it is: the X server frees
+// the windows when the connection closes. Without OpenGL nothing the thread
+// does lasts longer than a round trip to the X server, so exit goes on within
+// milliseconds; the OpenGL set-up of an accelerated surface would hold it for
+// seconds.
 #include <SDL.h>
 
 #include <algorithm>
@@ -30,6 +46,9 @@ namespace plat::display {
 namespace {
 
 constexpr DWORD kHitTestTimeoutMs = 200;
+// The longest exit waits for the display thread to leave SDL (a modal box may
+// hold it for ever).
+constexpr auto kExitWait = std::chrono::seconds(2);
 constexpr std::uint32_t kFrameLight = 0x00D4D0C8;
 constexpr std::uint32_t kFrameDark = 0x00404040;
 
@@ -79,18 +98,18 @@ class SdlBackend final : public Backend {
         return true;
     }
 
-    // Shuts SDL down on the display thread before the process's exit handlers
-    // tear down what that thread uses (window threads may still be running
-    // when exit() is called, from the program's thread or from a close box).
-    // Waits a bounded time so that a display thread stuck in a modal box
-    // cannot hang the exit.
+    // Stops the display thread between two SDL calls before the process's
+    // exit handlers tear down what that thread uses (window threads may still
+    // be running when exit() is called, from the program's thread or from a
+    // close box). Waits a bounded time so that a display thread stuck in a
+    // modal box cannot hang the exit.
     void StopForExit() {
         if (stopping_.exchange(true)) return;
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
         std::unique_lock<std::mutex> lock(lock_);
-        stoppedCv_.wait_for(lock, std::chrono::seconds(2), [&] { return stopped_; });
+        stoppedCv_.wait_for(lock, kExitWait, [&] { return stopped_; });
     }
 
     SIZE ScreenSize() override { return screen_; }
@@ -151,6 +170,8 @@ class SdlBackend final : public Backend {
         Wake();
     }
 
+    std::uint32_t FrameIntervalUs() override { return frameUs_; }
+
     bool Flush(DWORD timeoutMs) override {
         std::unique_lock<std::mutex> lock(lock_);
         const std::uint64_t target = requested_;
@@ -191,13 +212,20 @@ class SdlBackend final : public Backend {
     void Run(std::promise<bool>& started) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // Shared memory unless the environment says otherwise (a hint of
+        // normal priority yields to the environment variable of its name).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             started.set_value(false);
             return;
         }
         wakeEvent_ = SDL_RegisterEvents(1);
         SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) screen_ = SIZE{mode.w, mode.h};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            screen_ = SIZE{mode.w, mode.h};
+            // A rate outside what displays offer is taken as unknown.
+            if (mode.refresh_rate >= 20 && mode.refresh_rate <= 1000) frameUs_ = 1000000u / mode.refresh_rate;
+        }
         if (wakeEvent_ == static_cast<Uint32>(-1)) {
             SDL_Quit();
             started.set_value(false);
@@ -215,9 +243,10 @@ class SdlBackend final : public Backend {
             wakePending_.store(false);
             if (stopping_.load()) break;
             CarryOutRequests();
+            if (stopping_.load()) break;
             PresentDirty();
         }
-        SDL_Quit();
+        // SDL is left as it is: the process is ending.
         std::lock_guard<std::mutex> guard(lock_);
         for (Request& r : requests_) {
             if (r.done) r.done->set_value(false);  // nobody waits forever on a stopped display
@@ -449,6 +478,11 @@ class SdlBackend final : public Backend {
             requests.swap(requests_);
         }
         for (Request& r : requests) {
+            if (stopping_.load()) {
+                // Exit is under way: what is left is not carried out.
+                if (r.done) r.done->set_value(false);
+                continue;
+            }
             switch (r.kind) {
                 case Request::Create:
                     r.done->set_value(MakeWindow(r.hwnd));
@@ -626,6 +660,7 @@ class SdlBackend final : public Backend {
     std::atomic<bool> wakePending_{false};
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;  // guarded by lock_
+    std::uint32_t frameUs_ = kDefaultFrameIntervalUs;
     std::condition_variable stoppedCv_;
 
     std::mutex lock_;
