@@ -161,5 +161,12 @@ extern "C" TULO_API void setaspectratio(int x, int y) {
 
 extern "C" TULO_API void delay(int milliseconds) {
     // A negative time would wrap to an endless wait; it waits not at all.
-    Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+    if (milliseconds <= 0) {
+        Sleep(0);
+        return;
+    }
+    // What was drawn before the wait is shown at once; delay(0), a mere
+    // yield in a loop drawing flat out, leaves painting to its pace.
+    tulo::PaintNow();
+    Sleep(static_cast<DWORD>(milliseconds));
 }

@@ -2,6 +2,10 @@
 // its work on the page device contexts, the refresh that shows what it changed,
 // the public refresh switches and the page selection.
 //
+// A refresh only adds to the window's update area; the window thread paints
+// it at the display's pace (at most once per frame), and PaintNow paints it
+// at once before the program's thread waits.
+//
 // A lock that is not obtained within 5000 ms (the window thread is busy
 // painting, saving or printing for that long) makes the operation a no-op:
 // nothing is drawn, no setting changes and nothing is refreshed. The page is
@@ -90,6 +94,17 @@ void Frame::RefreshAll() {
     if (!taken_) return;
     Unlock();
     RefreshWindowOf(wd_, nullptr);
+}
+
+}  // namespace tulo
+
+namespace tulo {
+
+void PaintNow() {
+    const int id = TULO__CurrentWindow;
+    if (id < 0 || id >= TULO__WindowCount) return;
+    const HWND hWnd = TULO__WindowTable[id];
+    if (hWnd != nullptr) UpdateWindow(hWnd);
 }
 
 }  // namespace tulo

@@ -99,6 +99,8 @@ extern "C" TULO_API int getch(void) {
             return static_cast<signed char>(ch);
         }
         TULO__Unlock(wd);
+        // What was drawn before the wait is shown before it.
+        tulo::PaintNow();
         WaitForSingleObject(wd->keyEvent, INFINITE);
     }
 }

@@ -89,12 +89,17 @@ void DestroyPages(WindowData* wd) {
     }
 }
 
+// Copies the accumulated update area of the visual page to the window. The
+// lock is held for the copy only: taking the area and handing the copied
+// pixels to the display (EndPaint) need no page, so the program's thread can
+// draw meanwhile.
 LRESULT OnPaint(HWND hWnd, WindowData* wd) {
-    WaitForSingleObject(wd->mutex, INFINITE);
     PAINTSTRUCT ps;
     HDC screen = BeginPaint(hWnd, &ps);
+    WaitForSingleObject(wd->mutex, INFINITE);
     HDC source = wd->pageDC[wd->visualPage];
-    if (screen != nullptr && source != nullptr) {
+    if (screen != nullptr && source != nullptr && ps.rcPaint.right > ps.rcPaint.left &&
+        ps.rcPaint.bottom > ps.rcPaint.top) {
         // The page DC carries the viewport origin: start the copy at the
         // logical point that lies on the paint rectangle's corner.
         POINT corner{ps.rcPaint.left, ps.rcPaint.top};
@@ -102,8 +107,8 @@ LRESULT OnPaint(HWND hWnd, WindowData* wd) {
         BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                ps.rcPaint.bottom - ps.rcPaint.top, source, corner.x, corner.y, SRCCOPY);
     }
-    EndPaint(hWnd, &ps);
     ReleaseMutex(wd->mutex);
+    EndPaint(hWnd, &ps);
     return 0;
 }
 

@@ -129,6 +129,11 @@ void unregisterWindowClass();
 // the screen), or the whole window for null. Invalidates only when the active
 // page is visual, and for a rectangle only while automatic refresh is on.
 void RefreshWindow(plat::RECT* rect);
+// Paints the current window's pending update now and returns once it is
+// painted; nothing without a current window. Called before the program's
+// thread waits (getch, delay), so that a picture drawn just before shows
+// without waiting for the next frame.
+void PaintNow();
 
 // The drawing-operation frame: current-window lookup and lock on construction,
 // unlock on destruction (or at Refresh*). When the lock could not be taken

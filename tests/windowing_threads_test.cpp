@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,36 @@ TEST(WindowingThreads, ManyInvalidationsFromAnotherThreadGiveOnePaintOfTheUnion)
     auto lastPaint = std::find_if(all.rbegin(), all.rend(), [](auto& r) { return r.message == WM_PAINT; });
     EXPECT_LT(user1 - all.begin(), all.rend() - lastPaint - 1);
     CloseHandle(go);
+}
+
+// Invalidations coming faster than the frame interval are painted once per
+// frame, and the last one is painted without any further request.
+TEST(WindowingThreads, PaintsKeepTheFramePaceAndShowTheLastRequest) {
+    WindowThread w("pace", 200, 100);
+    ASSERT_TRUE(plat::testing::Sync(w.hwnd));
+    constexpr auto kInterval = std::chrono::milliseconds(20);
+    plat::testing::SetFrameInterval(static_cast<DWORD>(std::chrono::microseconds(kInterval).count()));
+    const size_t paintsBefore = w.record.Messages(WM_PAINT).size();
+    const auto start = std::chrono::steady_clock::now();
+    RECT last{};
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300); ++i) {
+        last = RECT{i % 190, 50, i % 190 + 1, 51};
+        InvalidateRect(w.hwnd, &last, FALSE);
+        Sleep(1);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    auto covered = [&] {
+        auto paints = w.record.Messages(WM_PAINT);
+        if (paints.size() <= paintsBefore) return false;
+        const RECT p = paints.back().paint;
+        return p.left <= last.left && p.top <= last.top && p.right >= last.right && p.bottom >= last.bottom;
+    };
+    for (int i = 0; i < 500 && !covered(); ++i) Sleep(10);
+    EXPECT_TRUE(covered()) << "the last request was never painted";
+    const size_t paints = w.record.Messages(WM_PAINT).size() - paintsBefore;
+    EXPECT_GE(paints, 2u) << "not painted while the requests kept coming";
+    EXPECT_LE(paints, static_cast<size_t>(elapsed / kInterval) + 2) << "painted faster than the frame pace";
+    plat::testing::SetFrameInterval(0);
 }
 
 TEST(WindowingThreads, ManyWindowsOpenedAndClosedFromSeveralThreads) {

@@ -73,9 +73,18 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait)
             if (remove) queue->quit = false;
             return true;
         }
-        if (InRange(WM_PAINT, min, max)) {
+        // A paint not yet due (painting keeps the display's pace) wakes the
+        // thread when it is.
+        auto nextPaint = Clock::time_point::max();
+        if (InRange(WM_PAINT, min, max) && !queue->paintList.empty()) {
+            const auto now = Clock::now();
             for (auto& window : queue->paintList) {
                 if (!window->visible.load() || (filter && window->hwnd != filter)) continue;
+                const auto due = PaintDue(*window);
+                if (due > now) {
+                    nextPaint = std::min(nextPaint, due);
+                    continue;
+                }
                 *out = MSG{window->hwnd, WM_PAINT, 0, 0, GetTickCount(), {}};
                 return true;  // stays until the update area is validated
             }
@@ -85,7 +94,11 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait)
         if (!wait) return false;
         queue->waiting = true;
         queue->idle.notify_all();
-        queue->wake.wait(lock);
+        if (nextPaint == Clock::time_point::max()) {
+            queue->wake.wait(lock);
+        } else {
+            queue->wake.wait_until(lock, nextPaint);
+        }
         queue->waiting = false;
     }
 }

@@ -4,9 +4,14 @@
 // A window's update area is kept as its bounding rectangle. Invalidating from
 // any thread widens it and, when it was empty, enters the window in its
 // queue's paint list, which retrieval turns into one WM_PAINT once nothing else
-// is queued. While an update is
-// pending, invalidating only widens it: no wake-up. Device contexts handed out here draw straight on the screen
-// surface; what they drew is presented when the paint or the DC ends.
+// is queued. While an update is pending, invalidating only widens it: no
+// wake-up. Painting keeps the display's pace: retrieval hands out a window's
+// WM_PAINT at most once per frame interval (UpdateWindow and the test Sync
+// paint at once), so a program drawing flat out is painted once per frame
+// with the union of everything it drew. Device contexts handed out here draw
+// straight on the screen surface; what they drew is presented when the paint
+// or the DC ends.
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -70,7 +75,22 @@ RECT ClientRect(const Window& w) {
     return RECT{0, 0, w.clientWidth, w.clientHeight};
 }
 
+std::atomic<std::uint32_t> g_intervalOverrideUs{0};
+
 }  // namespace
+
+std::chrono::microseconds PaintInterval() {
+    if (const std::uint32_t set = g_intervalOverrideUs.load(std::memory_order_relaxed)) {
+        return std::chrono::microseconds(set);
+    }
+    static const std::uint32_t display = display::Current().FrameIntervalUs();
+    return std::chrono::microseconds(display);
+}
+
+std::chrono::steady_clock::time_point PaintDue(const Window& window) {
+    if (window.paintNow) return std::chrono::steady_clock::time_point{};
+    return window.lastPaint + PaintInterval();
+}
 
 void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool erase) {
     if (RectEmpty(rect)) return;
@@ -87,6 +107,14 @@ void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool era
 }
 
 }  // namespace plat::win
+
+namespace plat::testing {
+
+void SetFrameInterval(DWORD microseconds) {
+    win::g_intervalOverrideUs.store(microseconds, std::memory_order_relaxed);
+}
+
+}  // namespace plat::testing
 
 namespace plat {
 
@@ -136,6 +164,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     }
     window->updatePending = false;
     window->erase = false;
+    window->paintNow = false;
     auto& list = queue.paintList;
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     queue.idle.notify_all();
@@ -171,6 +200,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     {
         Queue& queue = *window->queue;
         std::lock_guard<std::mutex> guard(queue.lock);
+        window->lastPaint = std::chrono::steady_clock::now();
+        window->paintNow = false;
         if (window->updatePending) {
             area = window->update;
             erase = window->erase;

@@ -67,6 +67,11 @@ bool Sync(HWND hwnd, DWORD timeoutMs) {
         win::Queue& queue = *window->queue;
         std::unique_lock<std::mutex> lock(queue.lock);
         const std::uint64_t start = queue.emptyRetrievals;
+        // Paints already requested are handed out now, not at the display's pace.
+        if (!queue.paintList.empty()) {
+            for (auto& pending : queue.paintList) pending->paintNow = true;
+            queue.wake.notify_all();
+        }
         auto settled = [&] {
             if (queue.dead || window->destroyed.load()) return true;
             const bool anything =

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -75,6 +76,10 @@ struct Window {
     bool updatePending = false;
     RECT update{};
     bool erase = false;
+    // Paint pacing: the window's thread is handed WM_PAINT at most once per
+    // frame interval after `lastPaint`, or at once when `paintNow` is set.
+    std::chrono::steady_clock::time_point lastPaint{};
+    bool paintNow = false;
 };
 
 struct SentMessage {
@@ -146,6 +151,13 @@ void RemoveWindow(const std::shared_ptr<Window>& window);
 void WaitServingSent(Queue& queue, const std::function<bool()>& done);
 // Adds a client rectangle to the window's update area (already clipped).
 void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool erase);
+// The shortest time between two paints of a window: the display's frame
+// interval unless a test set another. Call only once a window exists.
+std::chrono::microseconds PaintInterval();
+// When the window's pending paint may be handed out (the caller holds its
+// queue's lock and knows an update is pending); a time not later than now
+// means at once.
+std::chrono::steady_clock::time_point PaintDue(const Window& window);
 // Queues an input message (key, character, mouse) for the window's thread as
 // it is, keeping its time and cursor position. False for a gone window.
 bool PostInput(const MSG& m);

@@ -25,9 +25,12 @@ RECT OuterRect(HWND hwnd);
 SIZE ClientSize(HWND hwnd);
 
 // Waits until the window's thread has handled everything queued for the window
-// so far, a pending paint included (and the display has shown it). False on
-// time-out or when the window is gone.
+// so far, a pending paint included (painted at once, not at the display's
+// pace, and shown by the display). False on time-out or when the window is gone.
 bool Sync(HWND hwnd, DWORD timeoutMs = 5000);
+// Sets the shortest time between two paints of a window, in microseconds, in
+// place of the display's frame interval; 0 goes back to the display's.
+void SetFrameInterval(DWORD microseconds);
 
 // What the window shows: its client area, one 0x00RRGGBB value per pixel, rows
 // top to bottom. False for an unknown window.
