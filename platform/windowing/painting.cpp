@@ -77,6 +77,24 @@ RECT ClientRect(const Window& w) {
 
 std::atomic<std::uint32_t> g_intervalOverrideUs{0};
 
+std::uint64_t PackCover(const RECT& r) {
+    auto fits = [](LONG v) { return v >= 0 && v <= 0xFFFF; };
+    if (RectEmpty(r) || !fits(r.left) || !fits(r.top) || !fits(r.right) || !fits(r.bottom)) return 0;
+    return static_cast<std::uint64_t>(r.left) | static_cast<std::uint64_t>(r.top) << 16 |
+           static_cast<std::uint64_t>(r.right) << 32 | static_cast<std::uint64_t>(r.bottom) << 48;
+}
+
+bool CoverHolds(std::uint64_t cover, const RECT& r) {
+    if (cover == 0) return false;
+    return r.left >= static_cast<LONG>(cover & 0xFFFF) && r.top >= static_cast<LONG>((cover >> 16) & 0xFFFF) &&
+           r.right <= static_cast<LONG>((cover >> 32) & 0xFFFF) && r.bottom <= static_cast<LONG>(cover >> 48);
+}
+
+// Called under the queue's lock after the update area changed.
+void PublishCover(Window& window) {
+    window.pendingCover.store(window.updatePending ? PackCover(window.update) : 0);
+}
+
 }  // namespace
 
 std::chrono::microseconds PaintInterval() {
@@ -94,11 +112,18 @@ std::chrono::steady_clock::time_point PaintDue(const Window& window) {
 
 void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool erase) {
     if (RectEmpty(rect)) return;
+    // A program drawing flat out asks again and again for areas that are
+    // already waiting to be painted: those need no lock. Sound because the
+    // painter clears the cover (BeginPaint) before it copies, and the caller
+    // drew before it asked: a cover still seen here belongs to a paint whose
+    // copy comes later.
+    if (!erase && CoverHolds(window->pendingCover.load(), rect)) return;
     Queue& queue = *window->queue;
     std::lock_guard<std::mutex> guard(queue.lock);
     if (window->destroyed.load()) return;
     window->update = window->updatePending ? Union(window->update, rect) : rect;
     window->erase = window->erase || erase;
+    window->pendingCover.store(PackCover(window->update));
     if (!window->updatePending) {
         window->updatePending = true;
         queue.paintList.push_back(window);
@@ -158,6 +183,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
             if (coversY && r.right >= u.right && r.left < u.right) shrunk.right = r.left;
             if (!RectEmpty(shrunk)) {
                 window->update = shrunk;
+                PublishCover(*window);
                 return TRUE;
             }
         }
@@ -165,6 +191,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     window->updatePending = false;
     window->erase = false;
     window->paintNow = false;
+    PublishCover(*window);
     auto& list = queue.paintList;
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     queue.idle.notify_all();
@@ -207,6 +234,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
             erase = window->erase;
             window->updatePending = false;
             window->erase = false;
+            PublishCover(*window);
             auto& list = queue.paintList;
             list.erase(std::remove(list.begin(), list.end(), window), list.end());
         }

@@ -80,6 +80,11 @@ struct Window {
     // frame interval after `lastPaint`, or at once when `paintNow` is set.
     std::chrono::steady_clock::time_point lastPaint{};
     bool paintNow = false;
+    // The pending update area packed into one word (16 bits per edge; 0 when
+    // nothing is pending or the area does not pack), written under
+    // queue->lock whenever the area changes, so that an invalidation already
+    // inside it is recognised without the lock (see AddUpdate).
+    std::atomic<std::uint64_t> pendingCover{0};
 };
 
 struct SentMessage {
