@@ -11,7 +11,11 @@
 // The primitives draw on a hidden page (active page 1 while page 0 is shown),
 // as an animation drawing its next frame does, so the window thread's painting
 // does not share the measurement; the "_visible" variants draw on the page
-// that is shown, with automatic refresh, to show the refresh's share.
+// that is shown, with automatic refresh, to show the refresh's share (the
+// window thread paints at the display's pace meanwhile).
+//
+// Runs on the in-memory display; with TULO_BENCH_DISPLAY=1 in the environment
+// it uses the real display (SDL) instead, as a program would.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pixman.h>
@@ -19,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -304,8 +309,8 @@ void PutPixelPixman(benchmark::State& state) {
 // style: SOLID_LINE or DASHED_LINE; thickness in pixels. Without
 // changeColor every line is white: the difference is the cost of remaking the
 // four pages' pens.
-void LinesTulo(benchmark::State& state, int style, int thickness, bool changeColor) {
-    DrawHidden();
+void LinesTulo(benchmark::State& state, int style, int thickness, bool changeColor, bool visible) {
+    visible ? DrawVisible() : DrawHidden();
     setlinestyle(style, 0, thickness);
     const Points& p = RandomPoints();
     int i = 0;
@@ -342,8 +347,8 @@ void LinesCairo(benchmark::State& state, bool dashed, int thickness) {
 
 // ---- circles, ellipses, stars, pies ----
 
-void CircleTulo(benchmark::State& state) {
-    DrawHidden();
+void CircleTulo(benchmark::State& state, bool visible) {
+    visible ? DrawVisible() : DrawHidden();
     const Points& p = RandomCircles();
     int i = 0;
     for (auto _ : state) {
@@ -554,6 +559,12 @@ void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
         {"star/tulo", "star/cairo", true, 1.5},
         {"pieslice/tulo", "pieslice/cairo", true, 2},
         {"floodfill/tulo", "bar_full/memset", false, 0},
+        // Drawing on the page that is shown against the same call on a hidden
+        // page: the refresh's share, with the window thread painting meanwhile.
+        {"putpixel/tulo_visible", "putpixel/tulo", false, 1.3},
+        {"bar16/tulo_visible", "bar16/tulo", false, 1.3},
+        {"line1/tulo_visible", "line1/tulo", false, 1.3},
+        {"circle/tulo_visible", "circle/tulo", false, 1.3},
     };
     std::printf("\n%-24s %-30s %11s %11s %8s %8s  %s\n", "primitive", "reference", "ours ns", "ref ns", "ratio", "cpu",
                 "aim (on the real-time ratio)");
@@ -590,14 +601,16 @@ void Register() {
     RegisterBenchmark("putpixel/tulo_visible", PutPixelTulo, true);
     RegisterBenchmark("putpixel/cairo_1x1", PutPixelCairo);
     RegisterBenchmark("putpixel/pixman_fill_1x1", PutPixelPixman);
-    RegisterBenchmark("line1/tulo", LinesTulo, SOLID_LINE, 1, true);
-    RegisterBenchmark("line1/tulo_one_colour", LinesTulo, SOLID_LINE, 1, false);
+    RegisterBenchmark("line1/tulo", LinesTulo, SOLID_LINE, 1, true, false);
+    RegisterBenchmark("line1/tulo_one_colour", LinesTulo, SOLID_LINE, 1, false, false);
+    RegisterBenchmark("line1/tulo_visible", LinesTulo, SOLID_LINE, 1, true, true);
     RegisterBenchmark("line1/cairo", LinesCairo, false, 1);
-    RegisterBenchmark("line5/tulo", LinesTulo, SOLID_LINE, 5, true);
+    RegisterBenchmark("line5/tulo", LinesTulo, SOLID_LINE, 5, true, false);
     RegisterBenchmark("line5/cairo", LinesCairo, false, 5);
-    RegisterBenchmark("dashed/tulo", LinesTulo, DASHED_LINE, 1, true);
+    RegisterBenchmark("dashed/tulo", LinesTulo, DASHED_LINE, 1, true, false);
     RegisterBenchmark("dashed/cairo", LinesCairo, true, 1);
-    RegisterBenchmark("circle/tulo", CircleTulo);
+    RegisterBenchmark("circle/tulo", CircleTulo, false);
+    RegisterBenchmark("circle/tulo_visible", CircleTulo, true);
     RegisterBenchmark("circle/cairo", CircleCairo);
     RegisterBenchmark("fillellipse/tulo", FillEllipseTulo);
     RegisterBenchmark("fillellipse/cairo", FillEllipseCairo);
@@ -614,7 +627,8 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    plat::testing::UseHeadlessDisplay();
+    const char* real = std::getenv("TULO_BENCH_DISPLAY");
+    if (!real || std::strcmp(real, "1") != 0) plat::testing::UseHeadlessDisplay();
     // Ratios compare runs made one after another on a shared machine, whose
     // speed drifts over minutes. Repetitions of all benchmarks are therefore
     // interleaved at random and each ratio is taken between medians, so a

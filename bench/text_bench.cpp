@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -66,7 +67,8 @@ Face& SharedFace() {
 
 void OpenWindow() {
     static const bool opened = [] {
-        plat::testing::UseHeadlessDisplay();
+        const char* real = std::getenv("TULO_BENCH_DISPLAY");
+        if (!real || std::strcmp(real, "1") != 0) plat::testing::UseHeadlessDisplay();
         initwindow(kWidth, kHeight, "bench", 0, 0, false, false);
         setcolor(WHITE);
         setbkcolor(BLUE);
@@ -237,6 +239,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ratios compare runs made one after another on a shared machine: the
+    // repetitions are interleaved at random and medians compared, so that a
+    // slow spell weighs on both sides alike. Flags given later win.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
@@ -244,6 +257,11 @@ int main(int argc, char** argv) {
     const RatioReporter::Times ours = reporter.Get("BM_Outtextxy");
     const RatioReporter::Times freetype = reporter.Get("BM_FreeTypeCached");
     const RatioReporter::Times cairo = reporter.Get("BM_CairoShowText");
+    const RatioReporter::Times shown = reporter.Get("BM_OuttextxyShown");
+    if (ours.real > 0 && shown.real > 0) {
+        std::printf("outtextxy shown / on a hidden page:  %.2f real, %.2f CPU (target <= 1.30)\n",
+                    shown.real / ours.real, shown.cpu / ours.cpu);
+    }
     if (ours.real > 0 && freetype.real > 0) {
         std::printf("outtextxy / direct cached FreeType: %.2f real, %.2f CPU (target <= 1.30)\n",
                     ours.real / freetype.real, ours.cpu / freetype.cpu);

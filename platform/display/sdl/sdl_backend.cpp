@@ -25,6 +25,7 @@
 // milliseconds; the OpenGL set-up of an accelerated surface would hold it for
 // seconds.
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +91,7 @@ class SdlBackend final : public Backend {
         std::promise<bool> started;
         auto result = started.get_future();
         thread_ = std::thread([this, &started] { Run(started); });
+        pthread_setname_np(thread_.native_handle(), "tulo-display");  // for profilers and benchmarks
         if (!result.get()) {
             thread_.join();
             return false;
