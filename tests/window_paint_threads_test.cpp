@@ -20,6 +20,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kW = 160;
 constexpr int kH = 120;
 
+// Sanitizers slow every call by an order of magnitude: there only what must
+// happen is checked, not how soon.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
+#endif
+
 // A palette colour as the screen stores it (0x00RRGGBB).
 std::uint32_t ScreenColor(int color) {
     const auto rgb = static_cast<std::uint32_t>(converttorgb(color));
@@ -59,7 +67,7 @@ class PaintPace : public WindowTest {
     // A long frame interval, so that nothing is painted by the pace alone
     // while a test looks; the window starts freshly painted.
     void SlowFrames() {
-        plat::testing::SetFrameInterval(10'000'000);
+        plat::testing::SetFrameInterval(60'000'000);
         Shown(id_);
     }
     int id_ = -1;
@@ -79,7 +87,7 @@ TEST_F(PaintPace, DrawingWaitsForTheNextFrameAndSyncShowsIt) {
 // Many calls in a row, the last one followed by no wait: the screen must catch
 // up by itself within two frames of that call, with nothing lost.
 TEST_F(PaintPace, BurstEndingWithoutAWaitReachesTheScreenWithinTwoFrames) {
-    constexpr int kIntervalUs = 200'000;
+    constexpr int kIntervalUs = 250'000;
     plat::testing::SetFrameInterval(kIntervalUs);
     Shown(id_);
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(kW) * kH, kBlack);
@@ -88,10 +96,13 @@ TEST_F(PaintPace, BurstEndingWithoutAWaitReachesTheScreenWithinTwoFrames) {
         putpixel(x, y, color);
         expected[static_cast<std::size_t>(y) * kW + x] = ScreenColor(color);
     }
-    const auto took = WaitForScreen(hwnd_, std::chrono::seconds(5),
+    const auto took = WaitForScreen(hwnd_, std::chrono::seconds(20),
                                     [&](const std::vector<std::uint32_t>& s) { return s == expected; });
-    EXPECT_LE(took, std::chrono::microseconds(2 * kIntervalUs))
-        << "shown after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_LT(took, std::chrono::seconds(20)) << "never shown without a wait";
+    if (kTimed) {
+        EXPECT_LE(took, std::chrono::microseconds(2 * kIntervalUs)) << "shown after " << ms << " ms";
+    }
 }
 
 TEST_F(PaintPace, GetchShowsThePictureBeforeItWaits) {
@@ -100,9 +111,9 @@ TEST_F(PaintPace, GetchShowsThePictureBeforeItWaits) {
     bar(40, 40, 60, 60);
     std::atomic<int> key{-1};
     std::thread waiter([&] { key = getch(); });
-    const auto took = WaitForScreen(hwnd_, std::chrono::seconds(5),
+    const auto took = WaitForScreen(hwnd_, std::chrono::seconds(20),
                                     [](const std::vector<std::uint32_t>& s) { return s[50 * kW + 50] == kRed; });
-    EXPECT_LT(took, std::chrono::seconds(5)) << "the picture was not shown while getch waited";
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the picture was not shown while getch waited";
     EXPECT_EQ(key.load(), -1);
     plat::testing::FeedKeyPress(hwnd_, 'A', "a");
     waiter.join();

@@ -241,6 +241,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     }
     HDC dc = MakeDc(DcRecord{hwnd, window->screen, window, true});
     if (!dc) return Fail<HDC>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    window->screen->lock.lock();  // released by EndPaint
     gdi::SetSurfaceDCPaintClip(dc, &area);
     *ps = PAINTSTRUCT{};
     ps->hdc = dc;
@@ -252,11 +253,17 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!ps) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     DcRecord record;
-    if (!TakeDc(ps->hdc, record) || !record.paint || record.hwnd != hwnd) {
+    if (!TakeDc(ps->hdc, record)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (!record.paint || record.hwnd != hwnd) {
+        // Not this window's paint: the DC is gone all the same, and a paint's
+        // hold on its screen ends with it.
+        gdi::DeleteSurfaceDC(ps->hdc);
+        if (record.paint) record.screen->lock.unlock();
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     }
     gdi::DeleteSurfaceDC(ps->hdc);
     Present(record.window, ps->rcPaint);
+    record.screen->lock.unlock();
     // Waking Sync callers: the paint they may wait for is done.
     std::lock_guard<std::mutex> guard(record.window->queue->lock);
     record.window->queue->idle.notify_all();

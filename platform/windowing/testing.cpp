@@ -97,6 +97,7 @@ bool Sync(HWND hwnd, DWORD timeoutMs) {
 bool ReadScreen(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     auto window = Find(hwnd);
     if (!window) return false;
+    std::lock_guard<std::mutex> guard(window->screen->lock);
     width = window->screen->width;
     height = window->screen->height;
     pixels.assign(window->screen->pixels.begin(),
@@ -107,7 +108,8 @@ bool ReadScreen(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& 
 std::uint32_t ScreenPixel(HWND hwnd, int x, int y) {
     auto window = Find(hwnd);
     if (!window) return 0xFFFFFFFFu;
-    const win::Screen& s = *window->screen;
+    win::Screen& s = *window->screen;
+    std::lock_guard<std::mutex> guard(s.lock);
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0xFFFFFFFFu;
     return s.pixels[static_cast<std::size_t>(y) * s.width + x];
 }

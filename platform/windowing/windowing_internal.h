@@ -44,6 +44,9 @@ struct Screen {
     std::vector<std::uint32_t> pixels;
     int width;
     int height;
+    // Held from BeginPaint to EndPaint, while the paint writes the pixels and
+    // hands them to the display, and by tests reading them back meanwhile.
+    std::mutex lock;
 };
 
 struct Queue;
