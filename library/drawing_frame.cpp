@@ -11,6 +11,7 @@
 // nothing is drawn, no setting changes and nothing is refreshed. The page is
 // never touched without owning the mutex.
 #include <algorithm>
+#include <cstddef>
 
 #include "plat/gdi.h"
 #include "plat/kernel.h"
@@ -23,10 +24,12 @@ namespace {
 
 // Converts a logical rectangle of the active page to client coordinates; the
 // caller holds the lock.
+// The rectangle's two corners are converted in place, read as two points
+// (the layouts agree): copying them out and back made the processor wait on
+// each copy, a good part of a refresh's cost.
+static_assert(sizeof(RECT) == 2 * sizeof(POINT) && offsetof(RECT, right) == sizeof(POINT));
 void ToClient(const WindowData* wd, RECT* rect) {
-    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-    LPtoDP(wd->pageDC[wd->activePage], corners, 2);
-    *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    LPtoDP(wd->pageDC[wd->activePage], reinterpret_cast<POINT*>(rect), 2);
 }
 
 // Whether a refresh request reaches the screen; the caller holds the lock.
