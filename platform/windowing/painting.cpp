@@ -158,6 +158,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     }
     const std::shared_ptr<Window>* window = FindCached(hwnd);
     if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    // Inside the pending area (so inside the client area): nothing to add.
+    if (rect && !erase && CoverHolds((*window)->pendingCover.load(), *rect)) return TRUE;
     RECT area = rect ? Intersect(*rect, ClientRect(**window)) : ClientRect(**window);
     AddUpdate(*window, area, erase != FALSE);
     return TRUE;
