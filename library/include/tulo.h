@@ -558,6 +558,21 @@ TULO_API tulo_hdib ChangeBitmapFormat(tulo_hbitmap bitmap, unsigned short bits, 
 
 /* ---- end BMP files and DIBs ---- */
 
+/* ---- image files ---- */
+
+/* A picture loaded from an image file; made by readipicture(), freed by releaseipicture(). */
+typedef struct tulo_picture tulo_picture;
+/* Draws the image file (BMP, JPEG, GIF, PNG, icon, cursor, Windows or enhanced metafile) stretched to fill
+   (left, top) .. (right, bottom) of the active page, starting at (left, top); a null name asks in the open
+   dialog. A missing or undecodable file draws nothing. Refreshes the whole window. */
+TULO_API void readimagefile(const char* filename, int left, int top, int right, int bottom);
+/* The picture of the image file, or a null pointer when it cannot be opened, read in full or decoded. */
+TULO_API tulo_picture* readipicture(const char* filename);
+/* Frees a picture made by readipicture(); a null pointer does nothing. */
+TULO_API void releaseipicture(tulo_picture* picture);
+
+/* ---- end image files ---- */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

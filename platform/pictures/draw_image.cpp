@@ -1,0 +1,223 @@
+// Decoded images: their allocation under the size limits, and drawing them
+// onto a device context at any size.
+//
+// Scaling works per axis. Each destination pixel takes a range of source
+// pixels: on an axis that is enlarged (or kept), the one source pixel under
+// its centre, so enlarging repeats pixels and 1:1 is an exact copy; on an
+// axis that is shrunk, every source pixel whose centre falls inside it, so
+// shrinking averages without dropping pixels (no moire on photographs). The
+// average of premultiplied pixels is then laid over the page.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "gdi/dc.h"
+#include "pictures/pictures_internal.h"
+
+namespace plat::pictures {
+
+namespace {
+
+std::atomic<std::uint64_t> g_pixelLimit{0};
+
+// Source range [first, last) of destination pixel k of n, for s source pixels.
+struct Range {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+Range SourceRange(std::int64_t k, std::int64_t n, std::int64_t s) {
+    if (n >= s) {
+        const std::int64_t j = ((2 * k + 1) * s) / (2 * n);
+        return Range{j, j + 1};
+    }
+    // The smallest j whose centre (j + 0.5) * n / s lies at or after k.
+    auto first = [n, s](std::int64_t i) {
+        const std::int64_t num = 2 * i * s - n;
+        return num <= 0 ? std::int64_t{0} : (num + 2 * n - 1) / (2 * n);
+    };
+    return Range{first(k), first(k + 1)};
+}
+
+// The ranges of the destination pixels [from, to) of an axis of n pixels
+// (mirrored when flip), offset by the source start.
+void AxisRanges(std::int64_t from, std::int64_t to, std::int64_t n, std::int64_t s, std::int64_t start, bool flip,
+                std::vector<int>& first, std::vector<int>& last) {
+    first.resize(static_cast<std::size_t>(to - from));
+    last.resize(first.size());
+    for (std::int64_t d = from; d < to; ++d) {
+        const Range r = SourceRange(flip ? n - 1 - d : d, n, s);
+        first[static_cast<std::size_t>(d - from)] = static_cast<int>(start + r.first);
+        last[static_cast<std::size_t>(d - from)] = static_cast<int>(start + r.last);
+    }
+}
+
+// A premultiplied pixel laid over a page pixel; the page keeps its unused byte clear.
+inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    if (a == 255) return s & 0x00FFFFFFu;
+    if (a == 0) return d;
+    const std::uint32_t inv = 255 - a;
+    std::uint32_t rb = (d & 0x00FF00FFu) * inv + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t g = ((d >> 8) & 0xFFu) * inv + 0x80u;
+    g = ((g + (g >> 8)) >> 8) & 0xFFu;
+    return ((s & 0x00FFFFFFu) + rb + (g << 8)) & 0x00FFFFFFu;
+}
+
+}  // namespace
+
+void SetPixelLimitForTesting(std::uint64_t maxPixels) {
+    g_pixelLimit.store(maxPixels);
+}
+
+bool SizeAllowed(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t limit = g_pixelLimit.load();
+    if (limit != 0 && pixels > limit) return false;
+    return pixels * 4 <= kMaxPixelBytes;
+}
+
+bool Image::Allocate(std::int64_t w, std::int64_t h, bool zero) {
+    pixels.reset();
+    width = height = 0;
+    if (!SizeAllowed(w, h)) return false;
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    void* p = zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    if (!p) return false;
+    pixels.reset(static_cast<std::uint32_t*>(p));
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    opaque = !zero;
+    return true;
+}
+
+void Image::UpdateOpaque() {
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    std::uint32_t all = 0xFF000000u;
+    for (std::size_t i = 0; i < n; ++i) all &= pixels[i];
+    opaque = (all & 0xFF000000u) == 0xFF000000u;
+}
+
+std::uint32_t Premultiply(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    if (a == 0) return 0;
+    auto mul = [a](std::uint32_t c) {
+        const std::uint32_t t = c * a + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) | mul(argb & 0xFF);
+}
+
+void DrawImage(gdi::DeviceContext& dc, const Image& image, std::int64_t x, std::int64_t y, std::int64_t w,
+               std::int64_t h, std::int64_t sx0, std::int64_t sy0, std::int64_t sx1, std::int64_t sy1) {
+    if (w == 0 || h == 0 || !image.pixels) return;
+    bool flipX = false, flipY = false;
+    if (w < 0) {
+        x += w;
+        w = -w;
+        flipX = !flipX;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+        flipY = !flipY;
+    }
+    if (sx1 < sx0) {
+        std::swap(sx0, sx1);
+        flipX = !flipX;
+    }
+    if (sy1 < sy0) {
+        std::swap(sy0, sy1);
+        flipY = !flipY;
+    }
+    sx0 = std::clamp<std::int64_t>(sx0, 0, image.width);
+    sx1 = std::clamp<std::int64_t>(sx1, 0, image.width);
+    sy0 = std::clamp<std::int64_t>(sy0, 0, image.height);
+    sy1 = std::clamp<std::int64_t>(sy1, 0, image.height);
+    const std::int64_t sw = sx1 - sx0, sh = sy1 - sy0;
+    if (sw <= 0 || sh <= 0) return;
+
+    const RECT& c = dc.clip;
+    const std::int64_t vx0 = std::max<std::int64_t>(x, c.left), vx1 = std::min<std::int64_t>(x + w, c.right);
+    const std::int64_t vy0 = std::max<std::int64_t>(y, c.top), vy1 = std::min<std::int64_t>(y + h, c.bottom);
+    if (vx0 >= vx1 || vy0 >= vy1) return;
+    const int n = static_cast<int>(vx1 - vx0);
+
+    // 1:1 and upright: a straight copy of each row.
+    if (w == sw && h == sh && !flipX && !flipY) {
+        for (std::int64_t yy = vy0; yy < vy1; ++yy) {
+            const std::uint32_t* src = image.Row(static_cast<int>(sy0 + (yy - y))) + (sx0 + (vx0 - x));
+            std::uint32_t* dst = dc.Row(static_cast<int>(yy)) + vx0;
+            if (image.opaque) {
+                for (int i = 0; i < n; ++i) dst[i] = src[i] & 0x00FFFFFFu;
+            } else {
+                for (int i = 0; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+            }
+        }
+        return;
+    }
+
+    std::vector<int> colFirst, colLast, rowFirst, rowLast;
+    AxisRanges(vx0 - x, vx1 - x, w, sw, sx0, flipX, colFirst, colLast);
+    AxisRanges(vy0 - y, vy1 - y, h, sh, sy0, flipY, rowFirst, rowLast);
+
+    // No axis shrunk: every destination pixel copies one source pixel.
+    if (w >= sw && h >= sh) {
+        for (std::int64_t yy = vy0; yy < vy1; ++yy) {
+            const std::uint32_t* src = image.Row(rowFirst[static_cast<std::size_t>(yy - vy0)]);
+            std::uint32_t* dst = dc.Row(static_cast<int>(yy)) + vx0;
+            if (image.opaque) {
+                for (int i = 0; i < n; ++i) dst[i] = src[colFirst[static_cast<std::size_t>(i)]] & 0x00FFFFFFu;
+            } else {
+                for (int i = 0; i < n; ++i) dst[i] = Over(src[colFirst[static_cast<std::size_t>(i)]], dst[i]);
+            }
+        }
+        return;
+    }
+
+    // Box average: the source rows of a destination row are summed per
+    // source column first, then the columns of each destination pixel.
+    const int spanFirst = *std::min_element(colFirst.begin(), colFirst.end());
+    const int spanLast = *std::max_element(colLast.begin(), colLast.end());
+    std::vector<std::uint32_t> acc(static_cast<std::size_t>(spanLast - spanFirst) * 4);
+    for (std::int64_t yy = vy0; yy < vy1; ++yy) {
+        const int r0 = rowFirst[static_cast<std::size_t>(yy - vy0)];
+        const int r1 = rowLast[static_cast<std::size_t>(yy - vy0)];
+        std::fill(acc.begin(), acc.end(), 0u);
+        for (int r = r0; r < r1; ++r) {
+            const std::uint32_t* src = image.Row(r) + spanFirst;
+            std::uint32_t* a = acc.data();
+            for (int i = 0; i < spanLast - spanFirst; ++i, a += 4) {
+                const std::uint32_t p = src[i];
+                a[0] += p >> 24;
+                a[1] += (p >> 16) & 0xFF;
+                a[2] += (p >> 8) & 0xFF;
+                a[3] += p & 0xFF;
+            }
+        }
+        std::uint32_t* dst = dc.Row(static_cast<int>(yy)) + vx0;
+        for (int i = 0; i < n; ++i) {
+            const int c0 = colFirst[static_cast<std::size_t>(i)] - spanFirst;
+            const int c1 = colLast[static_cast<std::size_t>(i)] - spanFirst;
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            for (int k = c0; k < c1; ++k) {
+                const std::uint32_t* a = acc.data() + static_cast<std::size_t>(k) * 4;
+                sum[0] += a[0];
+                sum[1] += a[1];
+                sum[2] += a[2];
+                sum[3] += a[3];
+            }
+            const std::uint64_t count = static_cast<std::uint64_t>(c1 - c0) * static_cast<std::uint64_t>(r1 - r0);
+            const std::uint64_t half = count / 2;
+            const auto ch = [&](int k) { return static_cast<std::uint32_t>((sum[k] + half) / count); };
+            const std::uint32_t p = (ch(0) << 24) | (ch(1) << 16) | (ch(2) << 8) | ch(3);
+            dst[i] = Over(p, dst[i]);
+        }
+    }
+}
+
+}  // namespace plat::pictures
