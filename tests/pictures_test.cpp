@@ -195,7 +195,7 @@ TEST_F(PictureTest, AnIconDrawsItsLargestImageAndItsMaskShowsThePage) {
 // A red filled rectangle over the top-left quarter and a blue line across at
 // three fifths of the height running past the right edge, in a 200 x 100
 // frame drawn one and a half times as large.
-TEST_F(PictureTest, DISABLED_MetafilesPlayAFilledRectangleAndALineAtTheRequestedSize) {
+TEST_F(PictureTest, MetafilesPlayAFilledRectangleAndALineAtTheRequestedSize) {
     Wmf wmf;
     wmf.Record(0x02FC, {0, 0x00FF, 0x0000, 0});  // brush: solid red
     wmf.Record(0x012D, {0});

@@ -244,6 +244,15 @@ bool DecodeDib(Bytes header, Bytes bits, Image& out, bool iconMask) {
         if (d.compression == kRle4 || d.compression == kRle8 || rows < 2) return false;
         rows /= 2;
     }
+    const bool rle = d.compression == kRle4 || d.compression == kRle8;
+    const std::uint64_t colourStride = ((static_cast<std::uint64_t>(d.width) * d.bpp + 31) / 32) * 4;
+    const std::uint64_t maskStride = ((static_cast<std::uint64_t>(d.width) + 31) / 32) * 4;
+    const std::uint64_t maskAt = colourStride * static_cast<std::uint64_t>(rows);
+    // Rows that cannot all be in the data are refused before anything is allocated.
+    if (!rle && (d.width > kMaxSide || rows > kMaxSide ||
+                 !Within(0, colourStride * static_cast<std::uint64_t>(rows - 1), bits.size()))) {
+        return false;
+    }
     if (!out.Allocate(d.width, rows, false)) return false;
     Dib colour = d;
     colour.height = rows;
@@ -261,9 +270,6 @@ bool DecodeDib(Bytes header, Bytes bits, Image& out, bool iconMask) {
     if (d.bpp == 32 && d.compression == kRgb) {
         for (std::size_t i = 0; i < n && !hasAlpha; ++i) hasAlpha = (out.pixels[i] >> 24) != 0;
     }
-    const std::uint64_t colourStride = ((static_cast<std::uint64_t>(d.width) * d.bpp + 31) / 32) * 4;
-    const std::uint64_t maskStride = ((static_cast<std::uint64_t>(d.width) + 31) / 32) * 4;
-    const std::uint64_t maskAt = colourStride * static_cast<std::uint64_t>(rows);
     if (hasAlpha) {
         // The alpha channel says it all; a missing mask does not matter.
         for (std::size_t i = 0; i < n; ++i) out.pixels[i] = Premultiply(out.pixels[i]);

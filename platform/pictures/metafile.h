@@ -41,16 +41,17 @@ class Metafile {
     // The frame in the records' reference space (logical units of a Windows
     // metafile, device pixels of the recording device for an enhanced one).
     double frameLeft_ = 0, frameTop_ = 0, frameWidth_ = 1, frameHeight_ = 1;
-    // For an enhanced metafile: reference pixels per frame unit are folded
-    // into the frame; records start at `first_`.
+    // Reference pixels per millimetre of an enhanced metafile's recording device.
+    double pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;
+    // The file; records run from `first_` to `end_`.
     std::vector<std::uint8_t> bytes_;
     std::size_t first_ = 0;
     std::size_t end_ = 0;
     unsigned objects_ = 0;  // size of the object table
 
     friend class Player;
-    friend std::unique_ptr<Metafile> LoadWmf(Bytes data);
-    friend std::unique_ptr<Metafile> LoadEmf(Bytes data);
+    static std::unique_ptr<Metafile> LoadWmf(Bytes data);
+    static std::unique_ptr<Metafile> LoadEmf(Bytes data);
 };
 
 }  // namespace plat::pictures
