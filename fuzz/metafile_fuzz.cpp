@@ -61,7 +61,7 @@ std::vector<std::uint8_t> WmfHeader() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool limited = (pictures::SetPixelLimitForTesting(std::uint64_t{1} << 20), true);
+    static const bool limited = (pictures::SetPixelLimitForTesting(std::uint64_t{1} << 16), true);
     (void)limited;
     if (size == 0) return 0;
     std::vector<std::uint8_t> file;

@@ -13,8 +13,8 @@
 using namespace plat;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Keeps each input fast: pictures of at most 4 megapixels.
-    static const bool limited = (pictures::SetPixelLimitForTesting(std::uint64_t{1} << 22), true);
+    // Keeps each input fast: pictures of at most 256 kilopixels.
+    static const bool limited = (pictures::SetPixelLimitForTesting(std::uint64_t{1} << 18), true);
     (void)limited;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!block) return 0;

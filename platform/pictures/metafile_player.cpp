@@ -35,7 +35,6 @@ void EllipseArc(double l, double t, double r, double b, double a0, double a1, in
 
 Player::Player(const Metafile& metafile, HDC dc, double ax, double bx, double ay, double by, const RECT& clip)
     : mf_(metafile), dc_(dc), ax_(ax), bx_(bx), ay_(ay), by_(by), bounds_(clip) {
-    objects_.resize(std::max<unsigned>(metafile.objects_, metafile.enhanced_ ? 1 : 0));
     st_.clip = clip;
     st_.font.height = 0;
     st_.pen.color = 0;
@@ -163,23 +162,28 @@ void Player::SetWindowExt(double x, double y) {
 
 // ---- objects and state ----
 
+// The table holds only the objects made so far, below the count the header declares.
 int Player::AddWmfObject(const MetaObject& object) {
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        if (objects_[i].kind == MetaObject::kNone) {
-            objects_[i] = object;
-            return static_cast<int>(i);
-        }
+    std::size_t i = 0;
+    for (const auto& entry : objects_) {
+        if (entry.first != i) break;
+        ++i;
     }
-    return -1;
+    if (i >= mf_.objects_) return -1;
+    objects_[i] = object;
+    return static_cast<int>(i);
 }
 
 void Player::SetObject(std::size_t index, const MetaObject& object) {
-    if (index < objects_.size()) objects_[index] = object;
+    // Index 0 of an enhanced metafile stands for the metafile itself.
+    if (index >= mf_.objects_ || (mf_.enhanced_ && index == 0)) return;
+    objects_[index] = object;
 }
 
 void Player::SelectIndex(std::size_t index) {
-    if (index >= objects_.size()) return;
-    const MetaObject& o = objects_[index];
+    const auto it = objects_.find(index);
+    if (it == objects_.end()) return;
+    const MetaObject& o = it->second;
     switch (o.kind) {
         case MetaObject::kPen:
             st_.pen = o.pen;
@@ -233,7 +237,7 @@ void Player::SelectStock(DWORD index) {
 }
 
 void Player::DeleteIndex(std::size_t index) {
-    if (index < objects_.size()) objects_[index] = MetaObject{};
+    objects_.erase(index);
 }
 
 void Player::SaveState() {

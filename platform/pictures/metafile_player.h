@@ -14,6 +14,7 @@
 // make the device work far beyond the picture.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,8 +162,8 @@ class Player {
     RECT bounds_;
     PlayState st_;
     std::vector<PlayState> saved_;
-    std::vector<MetaObject> objects_;
-    double m_[6] = {1, 0, 0, 1, 0, 0};  // a, b, c, d, e, f: X = a x + c y + e, Y = b x + d y + f
+    std::map<std::size_t, MetaObject> objects_;  // by index; missing entries are free
+    double m_[6] = {1, 0, 0, 1, 0, 0};           // a, b, c, d, e, f: X = a x + c y + e, Y = b x + d y + f
 
     // Device objects made from the state, and what the context held before.
     HPEN pen_ = nullptr;

@@ -1,0 +1,209 @@
+// Cost of readimagefile on a 1-megapixel JPEG photograph (1152 x 864), drawn
+// 1:1 and shrunk to 320 x 240, measured in the same run as libjpeg-turbo
+// decoding the same bytes into a buffer and nothing else. The aim for the 1:1
+// drawing is at most 1.25 times the decoding alone.
+//
+// The picture is drawn on a hidden page (active page 1 while page 0 is
+// shown), so the window thread's painting does not share the measurement.
+// Repetitions are interleaved at random and ratios taken between medians.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plat/testing.h"
+#include "tulo.h"
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+namespace {
+
+constexpr int kW = 1152;
+constexpr int kH = 864;
+
+// A photograph-like picture: smooth light and colour with fine grain.
+std::vector<std::uint8_t> MakePhoto() {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kW) * kH * 3);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> grain(-12, 12);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const double u = static_cast<double>(x) / kW, v = static_cast<double>(y) / kH;
+            const double light = 0.5 + 0.5 * std::sin(6.0 * u + 3.0 * v) * std::cos(4.0 * v - 2.0 * u);
+            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * kW + x) * 3];
+            const int base[3] = {static_cast<int>(40 + 200 * light * u), static_cast<int>(60 + 150 * light),
+                                 static_cast<int>(50 + 180 * (1 - light) * v)};
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + grain(rng), 0, 255));
+        }
+    }
+    return rgb;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const std::vector<std::uint8_t>& rgb) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = kW;
+    cinfo.image_height = kH;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(cinfo.next_scanline) * kW * 3]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+struct Fixture {
+    std::vector<std::uint8_t> jpeg;
+    std::string path;
+};
+
+Fixture& Photo() {
+    static Fixture f = [] {
+        Fixture x;
+        x.jpeg = EncodeJpeg(MakePhoto());
+        char name[] = "/tmp/tulo_bench_photo_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        x.path = std::string(name) + ".jpg";
+        std::rename(name, x.path.c_str());
+        std::ofstream(x.path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(x.jpeg.data()), static_cast<std::streamsize>(x.jpeg.size()));
+        return x;
+    }();
+    return f;
+}
+
+void DrawHidden() {
+    setvisualpage(0);
+    setactivepage(1);
+}
+
+// libjpeg-turbo alone: the same bytes from memory into a ready buffer of
+// 32-bit pixels, as the loader asks for them.
+void DecodeOnly(benchmark::State& state) {
+    const std::vector<std::uint8_t>& jpeg = Photo().jpeg;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kW) * kH);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRA;
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[16];
+            const JDIMENSION y = cinfo.output_scanline;
+            const JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
+            for (JDIMENSION k = 0; k < n; ++k)
+                rows[k] = reinterpret_cast<JSAMPROW>(&pixels[static_cast<std::size_t>(y + k) * kW]);
+            jpeg_read_scanlines(&cinfo, rows, n);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void ReadImageFile(benchmark::State& state, int width, int height) {
+    const std::string& path = Photo().path;
+    DrawHidden();
+    for (auto _ : state) readimagefile(path.c_str(), 0, 0, width - 1, height - 1);
+}
+
+// ---- the summary ----
+
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> real;
+    std::map<std::string, double> cpu;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            real[run.run_name.function_name] = run.GetAdjustedRealTime() * toNs;
+            cpu[run.run_name.function_name] = run.GetAdjustedCPUTime() * toNs;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintSummary(const Collector& c) {
+    const struct {
+        const char* ours;
+        const char* reference;
+        double target;  // at most this many times the reference; 0: reported only
+    } ratios[] = {
+        {"jpeg_1mp/readimagefile_1to1", "jpeg_1mp/libjpeg_decode", 1.25},
+        {"jpeg_1mp/readimagefile_320x240", "jpeg_1mp/libjpeg_decode", 0},
+    };
+    std::printf("\n%-32s %-26s %11s %11s %8s %8s  %s\n", "ours", "reference", "ours ms", "ref ms", "ratio", "cpu",
+                "aim (on the real-time ratio)");
+    for (const auto& r : ratios) {
+        const auto ours = c.real.find(r.ours), ref = c.real.find(r.reference);
+        if (ours == c.real.end() || ref == c.real.end() || ref->second <= 0) continue;
+        const double ratio = ours->second / ref->second;
+        const double cpu = c.cpu.at(r.ours) / c.cpu.at(r.reference);
+        char aim[64] = "";
+        if (r.target > 0) std::snprintf(aim, sizeof aim, "<= %.2fx %s", r.target, ratio <= r.target ? "met" : "MISSED");
+        std::printf("%-32s %-26s %11.2f %11.2f %7.2fx %7.2fx  %s\n", r.ours, r.reference, ours->second / 1e6,
+                    ref->second / 1e6, ratio, cpu, aim);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::testing::UseHeadlessDisplay();
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = count;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (initwindow(kW, kH, "pictures", 0, 0, false, false) < 0) {
+        std::fprintf(stderr, "no window\n");
+        return 1;
+    }
+    Photo();
+    benchmark::RegisterBenchmark("jpeg_1mp/libjpeg_decode", DecodeOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_1mp/readimagefile_1to1", ReadImageFile, kW, kH)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_1mp/readimagefile_320x240", ReadImageFile, 320, 240)
+        ->Unit(benchmark::kMillisecond);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintSummary(collector);
+    closegraph(WINDOW_ALL);
+    std::remove(Photo().path.c_str());
+    benchmark::Shutdown();
+    return 0;
+}
