@@ -31,6 +31,13 @@ void EllipseArc(double l, double t, double r, double b, double a0, double a1, in
     }
 }
 
+// Points enough for an ellipse in this box to stay within about half a pixel
+// of the true curve (at most 4096).
+int Steps(const RECT& box) {
+    const double r = std::max(static_cast<double>(box.right) - box.left, static_cast<double>(box.bottom) - box.top) / 2;
+    return static_cast<int>(std::clamp(4 * std::sqrt(std::max(r, 1.0)), 32.0, 4096.0));
+}
+
 }  // namespace
 
 Player::Player(const Metafile& metafile, HDC dc, double ax, double bx, double ay, double by, const RECT& clip)
@@ -370,8 +377,8 @@ void Player::PolylineTo(const std::vector<Pt>& points) {
     all.insert(all.end(), points.begin(), points.end());
     st_.position = points.back();
     if (inPath_) {
-        std::vector<POINT> mapped;
-        for (const Pt& q : all) mapped.push_back(Map(q));
+        std::vector<Pt> mapped;
+        for (const Pt& q : all) mapped.push_back(MapF(q.x, q.y));
         if (figureOpen_ && !figures_.empty()) {
             figures_.back().insert(figures_.back().end(), mapped.begin() + 1, mapped.end());
         } else {
@@ -385,9 +392,9 @@ void Player::PolylineTo(const std::vector<Pt>& points) {
 
 void Player::Polyline(const std::vector<Pt>& points) {
     if (points.size() < 2) return;
-    std::vector<POINT> mapped;
+    std::vector<Pt> mapped;
     mapped.reserve(points.size());
-    for (const Pt& p : points) mapped.push_back(Map(p));
+    for (const Pt& p : points) mapped.push_back(MapF(p.x, p.y));
     if (inPath_) {
         AddFigure(mapped, false);
         return;
@@ -395,9 +402,110 @@ void Player::Polyline(const std::vector<Pt>& points) {
     DrawPolylineDevice(mapped);
 }
 
-void Player::DrawPolylineDevice(const std::vector<POINT>& points) {
+void Player::DrawPolylineDevice(const std::vector<Pt>& points) {
     Realize();
-    plat::Polyline(dc_, points.data(), static_cast<int>(points.size()));
+    if (st_.pen.style == PS_NULL) return;
+    const RECT g = Guard();
+    const double gl = g.left, gt = g.top, gr = g.right, gb = g.bottom;
+    std::vector<POINT> run;
+    auto flush = [&] {
+        if (run.size() >= 2) plat::Polyline(dc_, run.data(), static_cast<int>(run.size()));
+        run.clear();
+    };
+    // Each segment cut to the guard (Liang-Barsky); runs of joined pieces
+    // go to the device together so that joins and dashes stay whole.
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const Pt a = points[i], b = points[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        double t0 = 0, t1 = 1;
+        const double pq[4][2] = {{-dx, a.x - gl}, {dx, gr - a.x}, {-dy, a.y - gt}, {dy, gb - a.y}};
+        bool inside = std::isfinite(dx) && std::isfinite(dy);
+        for (const auto& e : pq) {
+            if (!inside) break;
+            if (e[0] == 0) {
+                if (e[1] < 0) inside = false;
+            } else {
+                const double t = e[1] / e[0];
+                if (e[0] < 0) {
+                    t0 = std::max(t0, t);
+                } else {
+                    t1 = std::min(t1, t);
+                }
+                if (t0 > t1) inside = false;
+            }
+        }
+        if (!inside) {
+            flush();
+            continue;
+        }
+        const POINT p{Clamp(a.x + t0 * dx), Clamp(a.y + t0 * dy)};
+        const POINT q{Clamp(a.x + t1 * dx), Clamp(a.y + t1 * dy)};
+        if (run.empty() || t0 > 0 || run.back().x != p.x || run.back().y != p.y) {
+            flush();
+            run.push_back(p);
+        }
+        run.push_back(q);
+        if (t1 < 1) flush();
+    }
+    flush();
+}
+
+RECT Player::Guard() const {
+    const PenDesc& p = st_.pen;
+    const double reach = std::abs(bounds_.right - bounds_.left) + std::abs(bounds_.bottom - bounds_.top) + 2.0;
+    const double w = std::isfinite(p.width * (ScaleX() + ScaleY())) ? p.width * (ScaleX() + ScaleY()) / 2 : 0;
+    const int m = static_cast<int>(std::clamp(w, 0.0, reach)) + 4;
+    return RECT{bounds_.left - m, bounds_.top - m, bounds_.right + m, bounds_.bottom + m};
+}
+
+std::vector<POINT> Player::ClipPolygon(const std::vector<Pt>& points) const {
+    // Sutherland-Hodgman against the guard's four sides.
+    const RECT g = Guard();
+    std::vector<Pt> in = points, out;
+    for (int side = 0; side < 4 && !in.empty(); ++side) {
+        auto inside = [&](const Pt& q) {
+            switch (side) {
+                case 0:
+                    return q.x >= g.left;
+                case 1:
+                    return q.x <= g.right;
+                case 2:
+                    return q.y >= g.top;
+                default:
+                    return q.y <= g.bottom;
+            }
+        };
+        auto cut = [&](const Pt& a, const Pt& b) {
+            const double edge = side == 0 ? g.left : side == 1 ? g.right : side == 2 ? g.top : g.bottom;
+            if (side < 2) {
+                const double t = (edge - a.x) / (b.x - a.x);
+                return Pt{edge, a.y + t * (b.y - a.y)};
+            }
+            const double t = (edge - a.y) / (b.y - a.y);
+            return Pt{a.x + t * (b.x - a.x), edge};
+        };
+        out.clear();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Pt& a = in[i];
+            const Pt& b = in[(i + 1) % in.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(cut(a, b));
+        }
+        in.swap(out);
+    }
+    std::vector<POINT> result;
+    result.reserve(in.size());
+    for (const Pt& q : in) result.push_back(POINT{Clamp(q.x), Clamp(q.y)});
+    return result;
+}
+
+bool Player::BoxFits(const RECT& box) const {
+    const RECT g = Guard();
+    const long long span = 16LL * ((g.right - g.left) + (g.bottom - g.top));
+    return static_cast<long long>(box.right) - box.left <= span &&
+           static_cast<long long>(box.bottom) - box.top <= span && box.left > g.left - span &&
+           box.right < g.right + span && box.top > g.top - span && box.bottom < g.bottom + span;
 }
 
 void Player::Polygon(const std::vector<Pt>& points) {
@@ -405,11 +513,11 @@ void Player::Polygon(const std::vector<Pt>& points) {
 }
 
 void Player::PolyPolygon(const std::vector<std::vector<Pt>>& polygons) {
-    std::vector<std::vector<POINT>> mapped;
+    std::vector<std::vector<Pt>> mapped;
     for (const auto& poly : polygons) {
         if (poly.size() < 2) continue;
         mapped.emplace_back();
-        for (const Pt& p : poly) mapped.back().push_back(Map(p));
+        for (const Pt& p : poly) mapped.back().push_back(MapF(p.x, p.y));
     }
     if (mapped.empty()) return;
     if (inPath_) {
@@ -423,24 +531,34 @@ void Player::PolyPolyline(const std::vector<std::vector<Pt>>& lines) {
     for (const auto& line : lines) Polyline(line);
 }
 
-void Player::DrawPolygons(const std::vector<std::vector<POINT>>& polygons, bool fill, bool stroke) {
+void Player::DrawPolygons(const std::vector<std::vector<Pt>>& polygons, bool fill, bool stroke) {
     Realize();
     if (fill && st_.brush.style != BS_NULL) {
         std::vector<POINT> all;
+        POINT first{0, 0};
+        bool haveFirst = false;
         for (const auto& poly : polygons) {
-            all.insert(all.end(), poly.begin(), poly.end());
-            all.push_back(poly.front());
-            if (&poly != &polygons.front()) all.push_back(polygons.front().front());
+            const std::vector<POINT> cut = ClipPolygon(poly);
+            if (cut.size() < 3) continue;
+            if (!haveFirst) {
+                first = cut.front();
+                haveFirst = true;
+            }
+            all.insert(all.end(), cut.begin(), cut.end());
+            all.push_back(cut.front());
+            all.push_back(first);
         }
-        HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
-        plat::Polygon(dc_, all.data(), static_cast<int>(all.size()));
-        SelectObject(dc_, pen);
+        if (all.size() >= 3) {
+            HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
+            plat::Polygon(dc_, all.data(), static_cast<int>(all.size()));
+            SelectObject(dc_, pen);
+        }
     }
     if (stroke && st_.pen.style != PS_NULL) {
         for (const auto& poly : polygons) {
-            std::vector<POINT> closed = poly;
+            std::vector<Pt> closed = poly;
             closed.push_back(poly.front());
-            plat::Polyline(dc_, closed.data(), static_cast<int>(closed.size()));
+            DrawPolylineDevice(closed);
         }
     }
 }
@@ -471,8 +589,12 @@ void Player::Rect(double l, double t, double r, double b) {
         PolyPolygon({{Pt{l, t}, Pt{r, t}, Pt{r, b}, Pt{l, b}}});
         return;
     }
-    Realize();
     const RECT box = MapBox(l, t, r, b);
+    if (!BoxFits(box)) {
+        PolyPolygon({{Pt{l, t}, Pt{r, t}, Pt{r, b}, Pt{l, b}}});
+        return;
+    }
+    Realize();
     plat::Rectangle(dc_, box.left, box.top, box.right, box.bottom);
 }
 
@@ -488,25 +610,26 @@ void Player::RoundRect(double l, double t, double r, double b, double w, double 
 }
 
 void Player::Ellipse(double l, double t, double r, double b) {
-    if (inPath_ || !AxisAligned()) {
+    const RECT box = MapBox(l, t, r, b);
+    if (inPath_ || !AxisAligned() || !BoxFits(box)) {
         std::vector<Pt> pts;
-        EllipseArc(l, t, r, b, 0, 2 * kPi, 64, pts);
+        EllipseArc(l, t, r, b, 0, 2 * kPi, Steps(box), pts);
         PolyPolygon({pts});
         return;
     }
     Realize();
-    const RECT box = MapBox(l, t, r, b);
     plat::Ellipse(dc_, box.left, box.top, box.right, box.bottom);
 }
 
 void Player::ArcShape(int kind, double l, double t, double r, double b, Pt start, Pt end) {
     const double cx = (l + r) / 2, cy = (t + b) / 2;
-    if (kind == 3 || inPath_ || !AxisAligned()) {
+    const RECT box = MapBox(l, t, r, b);
+    if (kind == 3 || inPath_ || !AxisAligned() || !BoxFits(box)) {
         double a0 = std::atan2(-(start.y - cy) * std::fabs(r - l), (start.x - cx) * std::fabs(b - t));
         double a1 = std::atan2(-(end.y - cy) * std::fabs(r - l), (end.x - cx) * std::fabs(b - t));
         if (a1 <= a0) a1 += 2 * kPi;
         std::vector<Pt> pts;
-        EllipseArc(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), a0, a1, 32, pts);
+        EllipseArc(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), a0, a1, Steps(box), pts);
         if (kind == 3) {
             PolylineTo(pts);
         } else if (kind == 0) {
@@ -518,7 +641,6 @@ void Player::ArcShape(int kind, double l, double t, double r, double b, Pt start
         return;
     }
     Realize();
-    const RECT box = MapBox(l, t, r, b);
     const POINT s = Map(start), e = Map(end);
     switch (kind) {
         case 0:
@@ -559,7 +681,11 @@ void Player::Text(Pt p, const std::string& utf8, UINT options, const RECT* opaqu
 void Player::PatBlt(double l, double t, double w, double h, DWORD rop) {
     if (inPath_) return;
     Realize();
-    const RECT box = MapBox(l, t, l + w, t + h);
+    RECT box = MapBox(l, t, l + w, t + h);
+    const RECT g = Guard();
+    box = RECT{std::max(box.left, g.left), std::max(box.top, g.top), std::min(box.right, g.right),
+               std::min(box.bottom, g.bottom)};
+    if (box.left >= box.right || box.top >= box.bottom) return;
     plat::PatBlt(dc_, box.left, box.top, box.right - box.left, box.bottom - box.top, rop);
 }
 
@@ -618,7 +744,7 @@ void Player::CloseFigure() {
     figureOpen_ = false;
 }
 
-void Player::AddFigure(const std::vector<POINT>& points, bool closed) {
+void Player::AddFigure(const std::vector<Pt>& points, bool closed) {
     if (points.empty() || figures_.size() >= 65536) return;
     figures_.push_back(points);
     closed_.push_back(closed);
@@ -627,19 +753,18 @@ void Player::AddFigure(const std::vector<POINT>& points, bool closed) {
 
 void Player::FillPath(bool stroke, bool fill) {
     inPath_ = false;
-    std::vector<std::vector<POINT>> polygons;
-    for (std::size_t i = 0; i < figures_.size(); ++i) {
-        if (figures_[i].size() >= 2) polygons.push_back(figures_[i]);
+    std::vector<std::vector<Pt>> polygons;
+    for (const auto& figure : figures_) {
+        if (figure.size() >= 2) polygons.push_back(figure);
     }
     if (!polygons.empty()) {
         if (fill) DrawPolygons(polygons, true, false);
         if (stroke) {
-            Realize();
             for (std::size_t i = 0; i < figures_.size(); ++i) {
-                std::vector<POINT> line = figures_[i];
+                std::vector<Pt> line = figures_[i];
                 if (line.size() < 2) continue;
                 if (closed_[i] || fill) line.push_back(line.front());
-                plat::Polyline(dc_, line.data(), static_cast<int>(line.size()));
+                DrawPolylineDevice(line);
             }
         }
     }

@@ -146,12 +146,20 @@ class Player {
     void EndPath() { inPath_ = false; }
     void CloseFigure();
     void FillPath(bool stroke, bool fill);
-    void AddFigure(const std::vector<POINT>& points, bool closed);
+    void AddFigure(const std::vector<Pt>& points, bool closed);
 
     // Fills the mapped polygons as one figure (bridged through their first
     // points, so the fill rule sees the holes), then outlines each.
-    void DrawPolygons(const std::vector<std::vector<POINT>>& polygons, bool fill, bool stroke);
-    void DrawPolylineDevice(const std::vector<POINT>& points);
+    void DrawPolygons(const std::vector<std::vector<Pt>>& polygons, bool fill, bool stroke);
+    // Draws a mapped polyline, cut to the guard rectangle.
+    void DrawPolylineDevice(const std::vector<Pt>& points);
+    // The destination's visible area widened by the pen's reach: nothing
+    // handed to the device reaches further out than this.
+    RECT Guard() const;
+    std::vector<POINT> ClipPolygon(const std::vector<Pt>& points) const;
+    // Whether a mapped box is small enough for the device's own shapes;
+    // larger ones are drawn as polygons cut to the guard.
+    bool BoxFits(const RECT& box) const;
 
     void Dispatch(unsigned function, const std::uint8_t* params, std::size_t size);  // one WMF record
     void DispatchEmf(std::uint32_t type, const std::uint8_t* record, std::size_t size);
@@ -174,7 +182,7 @@ class Player {
     bool dirty_ = true;
 
     bool inPath_ = false;
-    std::vector<std::vector<POINT>> figures_;
+    std::vector<std::vector<Pt>> figures_;  // mapped points
     std::vector<bool> closed_;
     bool figureOpen_ = false;
 
