@@ -193,6 +193,15 @@ TEST(PlatformPictures, RenderCopiesRepeatsAveragesAndMirrors) {
         }
     }
     picture->Release();
+
+    // More than 257 source rows under one destination pixel (summed without
+    // the packed lanes): 150 white and 150 black rows average to 128.
+    IPicture* tall = Load(MakeBmp(Quadrants(2, 300, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u), Bmp::Rgb24));
+    ASSERT_NE(tall, nullptr);
+    Page page(1, 1, 0);
+    RenderWhole(tall, page.dc, 0, 0, 1, 1);
+    EXPECT_EQ(Rgb(GetPixel(page.dc, 0, 0)), 0x808080u);
+    tall->Release();
 }
 
 TEST(PlatformPictures, RenderGoesThroughTheViewportOriginAndTheClipRegion) {

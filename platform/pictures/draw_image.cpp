@@ -180,26 +180,52 @@ void DrawImage(gdi::DeviceContext& dc, const Image& image, std::int64_t x, std::
     }
 
     // Box average: the source rows of a destination row are summed per
-    // source column first, then the columns of each destination pixel.
+    // source column first, then the columns of each destination pixel. Up
+    // to 257 rows are summed with the four channels packed in 16-bit lanes
+    // of one 64-bit word (257 * 255 fits in 16 bits), which halves the work
+    // per source pixel.
     const int spanFirst = *std::min_element(colFirst.begin(), colFirst.end());
     const int spanLast = *std::max_element(colLast.begin(), colLast.end());
-    std::vector<std::uint32_t> acc(static_cast<std::size_t>(spanLast - spanFirst) * 4);
+    const std::size_t span = static_cast<std::size_t>(spanLast - spanFirst);
+    std::vector<std::uint32_t> acc(span * 4);
+    std::vector<std::uint64_t> packed(span);
     for (std::int64_t yy = vy0; yy < vy1; ++yy) {
         const int r0 = rowFirst[static_cast<std::size_t>(yy - vy0)];
         const int r1 = rowLast[static_cast<std::size_t>(yy - vy0)];
-        std::fill(acc.begin(), acc.end(), 0u);
-        for (int r = r0; r < r1; ++r) {
-            const std::uint32_t* src = image.Row(r) + spanFirst;
-            std::uint32_t* a = acc.data();
-            for (int i = 0; i < spanLast - spanFirst; ++i, a += 4) {
-                const std::uint32_t p = src[i];
-                a[0] += p >> 24;
-                a[1] += (p >> 16) & 0xFF;
-                a[2] += (p >> 8) & 0xFF;
-                a[3] += p & 0xFF;
+        if (r1 - r0 <= 257) {
+            std::fill(packed.begin(), packed.end(), std::uint64_t{0});
+            for (int r = r0; r < r1; ++r) {
+                const std::uint32_t* src = image.Row(r) + spanFirst;
+                for (std::size_t i = 0; i < span; ++i) {
+                    const std::uint32_t p = src[i];
+                    // Lanes from the low end: blue, red, green, alpha.
+                    packed[i] += (p & 0x00FF00FFu) | (static_cast<std::uint64_t>(p & 0xFF00FF00u) << 24);
+                }
+            }
+            for (std::size_t i = 0; i < span; ++i) {
+                const std::uint64_t v = packed[i];
+                acc[4 * i] = static_cast<std::uint32_t>(v >> 48);
+                acc[4 * i + 1] = static_cast<std::uint32_t>((v >> 16) & 0xFFFF);
+                acc[4 * i + 2] = static_cast<std::uint32_t>((v >> 32) & 0xFFFF);
+                acc[4 * i + 3] = static_cast<std::uint32_t>(v & 0xFFFF);
+            }
+        } else {
+            std::fill(acc.begin(), acc.end(), 0u);
+            for (int r = r0; r < r1; ++r) {
+                const std::uint32_t* src = image.Row(r) + spanFirst;
+                std::uint32_t* a = acc.data();
+                for (std::size_t i = 0; i < span; ++i, a += 4) {
+                    const std::uint32_t p = src[i];
+                    a[0] += p >> 24;
+                    a[1] += (p >> 16) & 0xFF;
+                    a[2] += (p >> 8) & 0xFF;
+                    a[3] += p & 0xFF;
+                }
             }
         }
         std::uint32_t* dst = dc.Row(static_cast<int>(yy)) + vx0;
+        std::uint64_t lastCount = 0;
+        double inverse = 0;
         for (int i = 0; i < n; ++i) {
             const int c0 = colFirst[static_cast<std::size_t>(i)] - spanFirst;
             const int c1 = colLast[static_cast<std::size_t>(i)] - spanFirst;
@@ -212,8 +238,21 @@ void DrawImage(gdi::DeviceContext& dc, const Image& image, std::int64_t x, std::
                 sum[3] += a[3];
             }
             const std::uint64_t count = static_cast<std::uint64_t>(c1 - c0) * static_cast<std::uint64_t>(r1 - r0);
-            const std::uint64_t half = count / 2;
-            const auto ch = [&](int k) { return static_cast<std::uint32_t>((sum[k] + half) / count); };
+            if (count != lastCount) {
+                lastCount = count;
+                inverse = 1.0 / static_cast<double>(count);
+            }
+            // (sum + count / 2) / count, by a multiplication and one correction step.
+            const auto ch = [&](int k) {
+                const std::uint64_t x = sum[k] + count / 2;
+                std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(x) * inverse);
+                if (q * count > x) {
+                    --q;
+                } else if ((q + 1) * count <= x) {
+                    ++q;
+                }
+                return static_cast<std::uint32_t>(q);
+            };
             const std::uint32_t p = (ch(0) << 24) | (ch(1) << 16) | (ch(2) << 8) | ch(3);
             dst[i] = Over(p, dst[i]);
         }
