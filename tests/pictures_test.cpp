@@ -4,6 +4,7 @@
 // draw nothing (missing, not a picture, truncated).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "picture_files.h"
@@ -251,6 +252,25 @@ TEST_F(PictureTest, WithoutANameTheOpenDialogChoosesTheFile) {
     EXPECT_EQ(requests[0].flags, 0x1800u);
     EXPECT_EQ(requests[0].maxFile, 261u);
     EXPECT_EQ(requests[0].initial, "");
+}
+
+TEST_F(PictureTest, ExtremeCornersGiveTheLargestRectangleWithoutOverflow) {
+    TempFile file(MakeBmp(quadrants_, Bmp::Rgb24));
+    readimagefile(file.c_str(), 0, 0, INT_MAX, INT_MAX);  // |INT_MAX - 0| + 1 does not fit in an int
+    EXPECT_TRUE(AreaIs(Shown(id_), 0, 0, 320, 240, 0xFF0000)) << "the top-left quadrant, enlarged past the page";
+}
+
+// A file whose size does not fit in 32 bits (or is beyond any picture) is
+// refused before anything is allocated or read, not read cut short.
+TEST_F(PictureTest, FilesOfMoreThanAGibibyteAreRefusedUnread) {
+    for (const long long size : {(5LL << 30) + 54, (3LL << 29)}) {
+        SCOPED_TRACE(size);
+        TempFile file(MakeBmp(quadrants_, Bmp::Rgb24));
+        ASSERT_EQ(truncate(file.c_str(), size), 0);  // sparse: costs no disk
+        EXPECT_EQ(readipicture(file.c_str()), nullptr);
+        readimagefile(file.c_str(), 10, 20, 109, 119);
+        EXPECT_TRUE(AreaIs(Shown(id_), 0, 0, 320, 240, kBlack));
+    }
 }
 
 TEST_F(PictureTest, ReadipictureHandsOutAPictureToRelease) {
