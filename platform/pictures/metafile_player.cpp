@@ -290,72 +290,93 @@ void Player::Realize() {
     dirty_ = false;
     const double reach = 2.0 * (std::abs(bounds_.right - bounds_.left) + std::abs(bounds_.bottom - bounds_.top)) + 2;
 
-    HPEN pen = nullptr;
+    // Device objects are made again only when what they are made from changed.
     const PenDesc& p = st_.pen;
-    if (p.style == PS_NULL) {
-        pen = CreatePen(PS_NULL, 0, 0);
-    } else {
+    PenKey penKey{PS_NULL, 0, 0};
+    if (p.style != PS_NULL) {
         const double w = p.width * (ScaleX() + ScaleY()) / 2;
         const int width = std::isfinite(w) ? static_cast<int>(std::clamp(std::lround(w), 1L, std::lround(reach))) : 1;
         const DWORD style = p.style == PS_INSIDEFRAME || p.style > PS_ALTERNATE ? PS_SOLID : p.style;
-        pen = width > 1 && style == PS_SOLID ? CreatePen(PS_SOLID, width, p.color)
-                                             : CreatePen(static_cast<int>(style), width, p.color);
+        penKey = PenKey{style, width, p.color};
     }
-    if (pen) {
-        HGDIOBJ old = SelectObject(dc_, pen);
-        if (!oldPen_) oldPen_ = old;
-        if (pen_) DeleteObject(pen_);
-        pen_ = pen;
+    if (!pen_ || !(penKey == penKey_)) {
+        if (HPEN pen = CreatePen(static_cast<int>(penKey.style), penKey.width, penKey.color)) {
+            HGDIOBJ old = SelectObject(dc_, pen);
+            if (!oldPen_) oldPen_ = old;
+            if (pen_) DeleteObject(pen_);
+            pen_ = pen;
+            penKey_ = penKey;
+        }
     }
 
-    HBRUSH brush = nullptr;
-    HBITMAP bitmap = nullptr;
     const BrushDesc& b = st_.brush;
-    if (b.style == BS_NULL) {
-        brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    } else if (b.style == BS_HATCHED && b.hatch >= HS_HORIZONTAL && b.hatch <= HS_DIAGCROSS) {
-        brush = CreateHatchBrush(b.hatch, b.color);
-    } else if (b.style == BS_PATTERN && b.pattern && b.pattern->pixels) {
-        const Image& img = *b.pattern;
-        const int w = std::min(img.width, 64), h = std::min(img.height, 64);
-        std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) rows[static_cast<std::size_t>(y) * w + x] = img.Row(y)[x] & 0x00FFFFFFu;
-        bitmap = CreateBitmap(w, h, 1, 32, rows.data());
-        if (bitmap) brush = CreatePatternBrush(bitmap);
+    const BrushKey brushKey{b.style, b.color, b.hatch, b.pattern.get()};
+    if (!brushMade_ || !(brushKey == brushKey_)) {
+        HBRUSH brush = nullptr;
+        HBITMAP bitmap = nullptr;
+        if (b.style == BS_NULL) {
+            brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        } else if (b.style == BS_HATCHED && b.hatch >= HS_HORIZONTAL && b.hatch <= HS_DIAGCROSS) {
+            brush = CreateHatchBrush(b.hatch, b.color);
+        } else if (b.style == BS_PATTERN && b.pattern && b.pattern->pixels) {
+            const Image& img = *b.pattern;
+            const int w = std::min(img.width, 64), h = std::min(img.height, 64);
+            std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) rows[static_cast<std::size_t>(y) * w + x] = img.Row(y)[x] & 0x00FFFFFFu;
+            bitmap = CreateBitmap(w, h, 1, 32, rows.data());
+            if (bitmap) brush = CreatePatternBrush(bitmap);
+        }
+        if (!brush) brush = CreateSolidBrush(b.color);
+        if (brush) {
+            HGDIOBJ old = SelectObject(dc_, brush);
+            if (!oldBrush_) oldBrush_ = old;
+            if (brush_) DeleteObject(brush_);
+            brush_ = b.style == BS_NULL ? nullptr : brush;  // the stock brush is never deleted
+            brushKey_ = brushKey;
+            brushPattern_ = b.pattern;  // keeps the key's address from being reused
+            brushMade_ = true;
+        }
+        if (patternBitmap_) DeleteObject(patternBitmap_);
+        patternBitmap_ = bitmap;
     }
-    if (!brush) brush = CreateSolidBrush(b.color);
-    if (brush) {
-        HGDIOBJ old = SelectObject(dc_, brush);
-        if (!oldBrush_) oldBrush_ = old;
-        if (brush_) DeleteObject(brush_);
-        brush_ = b.style == BS_NULL ? nullptr : brush;  // the stock brush is never deleted
-    }
-    if (patternBitmap_) DeleteObject(patternBitmap_);
-    patternBitmap_ = bitmap;
 
-    const FontDesc& f = st_.font;
-    double height = f.height * ScaleY();
-    if (!std::isfinite(height)) height = 0;
-    const double limit = std::min(2048.0, reach);
-    height = std::clamp(height, -limit, limit);
-    double width = std::isfinite(f.width * ScaleX()) ? std::clamp(f.width * ScaleX(), 0.0, limit) : 0;
-    if (f.height != 0 && std::lround(height) == 0) height = f.height < 0 ? -1 : 1;
-    HFONT font =
-        CreateFontA(static_cast<int>(std::lround(height)), static_cast<int>(std::lround(width)), f.escapement,
-                    f.escapement, f.weight, f.italic, f.underline, f.strikeOut, f.charSet, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, f.quality, f.pitchAndFamily, f.face.empty() ? nullptr : f.face.c_str());
-    if (font) {
-        HGDIOBJ old = SelectObject(dc_, font);
-        if (!oldFont_) oldFont_ = old;
-        if (font_) DeleteObject(font_);
-        font_ = font;
-    }
     SetTextColor(dc_, st_.textColor);
     SetBkColor(dc_, st_.bkColor);
     SetBkMode(dc_, st_.bkMode == TRANSPARENT ? TRANSPARENT : OPAQUE);
     SetROP2(dc_, st_.rop2 >= R2_BLACK && st_.rop2 <= R2_WHITE ? st_.rop2 : R2_COPYPEN);
     SetPolyFillMode(dc_, st_.polyFillMode == WINDING ? WINDING : ALTERNATE);
+}
+
+// Fonts are matched only when text is drawn, and again only when the font
+// or its size on the destination changed.
+void Player::RealizeFont() {
+    const double reach = 2.0 * (std::abs(bounds_.right - bounds_.left) + std::abs(bounds_.bottom - bounds_.top)) + 2;
+    const FontDesc& f = st_.font;
+    double height = f.height * ScaleY();
+    if (!std::isfinite(height)) height = 0;
+    const double limit = std::min(2048.0, reach);
+    height = std::clamp(height, -limit, limit);
+    const double width = std::isfinite(f.width * ScaleX()) ? std::clamp(f.width * ScaleX(), 0.0, limit) : 0;
+    if (f.height != 0 && std::lround(height) == 0) height = f.height < 0 ? -1 : 1;
+    const int h = static_cast<int>(std::lround(height)), w = static_cast<int>(std::lround(width));
+    if (font_ && h == fontHeight_ && w == fontWidth_ && f.escapement == fontDesc_.escapement &&
+        f.weight == fontDesc_.weight && f.italic == fontDesc_.italic && f.underline == fontDesc_.underline &&
+        f.strikeOut == fontDesc_.strikeOut && f.charSet == fontDesc_.charSet && f.quality == fontDesc_.quality &&
+        f.pitchAndFamily == fontDesc_.pitchAndFamily && f.face == fontDesc_.face) {
+        return;
+    }
+    HFONT font = CreateFontA(h, w, f.escapement, f.escapement, f.weight, f.italic, f.underline, f.strikeOut, f.charSet,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, f.quality, f.pitchAndFamily,
+                             f.face.empty() ? nullptr : f.face.c_str());
+    if (!font) return;
+    HGDIOBJ old = SelectObject(dc_, font);
+    if (!oldFont_) oldFont_ = old;
+    if (font_) DeleteObject(font_);
+    font_ = font;
+    fontDesc_ = f;
+    fontHeight_ = h;
+    fontWidth_ = w;
 }
 
 // ---- drawing ----
@@ -663,6 +684,7 @@ void Player::SetPixel(Pt p, COLORREF color) {
 void Player::Text(Pt p, const std::string& utf8, UINT options, const RECT* opaque) {
     if (inPath_) return;
     Realize();
+    RealizeFont();
     if (opaque && (options & 0x0002)) {  // ETO_OPAQUE: the rectangle in the background colour
         HBRUSH bk = CreateSolidBrush(st_.bkColor);
         if (bk) {

@@ -116,8 +116,10 @@ class Player {
     void RestoreState(int which);
     void IntersectClip(double l, double t, double r, double b);
     void ApplyClip();
-    // Makes the device pen, brush and font match the state (and the mapping).
+    // Makes the device pen, brush, colours and modes match the state (and the mapping).
     void Realize();
+    // Makes the device font match the state's font at the current scale.
+    void RealizeFont();
 
     // ---- drawing (logical coordinates) ----
     void MoveTo(Pt p);
@@ -180,6 +182,24 @@ class Player {
     HBITMAP patternBitmap_ = nullptr;
     HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr, oldFont_ = nullptr;
     bool dirty_ = true;
+    // What the device objects were made from.
+    struct PenKey {
+        DWORD style;
+        int width;
+        COLORREF color;
+        bool operator==(const PenKey&) const = default;
+    } penKey_{PS_SOLID, 0, 0};
+    struct BrushKey {
+        UINT style;
+        COLORREF color;
+        int hatch;
+        const Image* pattern;
+        bool operator==(const BrushKey&) const = default;
+    } brushKey_{BS_SOLID, 0, 0, nullptr};
+    std::shared_ptr<Image> brushPattern_;
+    bool brushMade_ = false;
+    FontDesc fontDesc_;
+    int fontHeight_ = 0, fontWidth_ = 0;
 
     bool inPath_ = false;
     std::vector<std::vector<Pt>> figures_;  // mapped points
