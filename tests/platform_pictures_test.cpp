@@ -110,6 +110,13 @@ TEST(PlatformPictures, KindsAndSizesInHundredthsOfAMillimetre) {
     wmf.Record(0x041B, {10, 10, 0, 0});
     Emf emf;
     emf.Record(43, {0, 0, 10, 10});
+    // Without the placeable header the first window origin and extent give the frame.
+    Wmf raw;
+    raw.Record(0x020B, {0, 0});
+    raw.Record(0x020C, {100, 200});
+    raw.Record(0x041B, {10, 10, 0, 0});
+    Bytes rawFile = raw.File(0, 0, 1, 1, 96, 0);
+    rawFile.erase(rawFile.begin(), rawFile.begin() + 22);
     const Picture p = Quadrants(96, 48, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u);
     const struct {
         Bytes file;
@@ -121,6 +128,7 @@ TEST(PlatformPictures, KindsAndSizesInHundredthsOfAMillimetre) {
         {MakeIcon({Quadrants(32, 32, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u)}), PICTYPE_ICON, 847, 847},
         {wmf.File(0, 0, 1440, 720, 1440, 0), PICTYPE_METAFILE, 2540, 1270},
         {emf.File(0, 0, 96, 48, 0), PICTYPE_ENHMETAFILE, 2540, 1270},
+        {rawFile, PICTYPE_METAFILE, 5291, 2645},
     };
     for (const auto& c : cases) {
         IPicture* picture = Load(c.file);
