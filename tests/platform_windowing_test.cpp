@@ -168,7 +168,7 @@ TEST_F(OwnWindow, PaintDcIsClippedToTheUpdateRectangle) {
     };
     RECT r{5, 6, 9, 8};
     InvalidateRect(h, &r, FALSE);
-    Pump();
+    UpdateWindow(h);  // paints now: a paint requested within a frame of the last one would wait for the next frame
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x) {
             const bool inside = x >= 5 && x < 9 && y >= 6 && y < 8;
