@@ -4,11 +4,16 @@
 #   ./run.sh demo   install what is missing, build, run the demo program
 #                   (a real window with a screen, headless without one)
 #   ./run.sh test   install what is missing, build and run every test:
-#                   plain, under AddressSanitizer + UndefinedBehaviorSanitizer,
-#                   the threading tests under ThreadSanitizer, and the
-#                   end-to-end tests on the real display under Xvfb, and
-#                   each fuzz target for about 30 seconds
-#   ./run.sh bench  build and run the benchmarks
+#                   plain, the installed library as a user links it, under
+#                   AddressSanitizer + UndefinedBehaviorSanitizer, the
+#                   threading tests under ThreadSanitizer, the end-to-end
+#                   tests on the real display under Xvfb, and each fuzz
+#                   target for about 30 seconds
+#   ./run.sh bench  build and run the benchmarks (release build in build-release/)
+#
+# The commands work in any order on the same checkout: each one configures its
+# build tree with every option it relies on. Tests use nothing but what the
+# lists below install.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -31,63 +36,102 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-configure_build() {  # dir, extra cmake args...
+configure() {  # dir, cmake args...
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+}
+
+build() {  # dir, extra build args...
+  local dir=$1
+  shift
+  cmake --build "$dir" -j "$JOBS" "$@"
+}
+
+run_demo() {
+  install_missing "${BUILD_PACKAGES[@]}"
+  # A tree the test command configured already builds the demo; a new one
+  # builds only the library and the demo, which needs no test packages.
+  if [ ! -f build/CMakeCache.txt ]; then
+    configure build -DTULO_BUILD_TESTS=OFF -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=ON
+  else
+    configure build -DTULO_BUILD_DEMO=ON
+  fi
+  build build --target tulo_demo
+  exec ./build/demo/tulo_demo
+}
+
+stage_plain() {
+  echo "== plain build (unit and threading tests, the installed library as users link it)"
+  configure build -DTULO_BUILD_TESTS=ON -DTULO_BUILD_BENCH=ON -DTULO_BUILD_DEMO=ON
+  build build
+  ctest --test-dir build -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
+}
+
+stage_e2e() {
+  echo "== end to end, real display under Xvfb"
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=error
+}
+
+stage_asan() {
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+  configure build-asan -DTULO_SANITIZE=address,undefined -DTULO_BUILD_TESTS=ON -DTULO_BUILD_BENCH=OFF \
+    -DTULO_BUILD_DEMO=ON -DCMAKE_BUILD_TYPE=Debug
+  build build-asan
+  ctest --test-dir build-asan -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
+}
+
+stage_tsan() {
+  echo "== ThreadSanitizer (threading tests)"
+  configure build-tsan -DTULO_SANITIZE=thread -DTULO_BUILD_TESTS=ON -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF
+  build build-tsan
+  # ThreadSanitizer needs the address space laid out without randomisation.
+  setarch "$(uname -m)" -R ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure --no-tests=error
+}
+
+stage_fuzz() {
+  echo "== fuzzing (bounded)"
+  local fuzzers=()
+  for src in fuzz/*_fuzz.cpp; do fuzzers+=("$(basename "$src" .cpp)"); done
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTULO_BUILD_FUZZ=ON -DTULO_BUILD_TESTS=OFF \
+    -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF >/dev/null
+  cmake --build build-fuzz -j "$JOBS" --target "${fuzzers[@]}"
+  for f in "${fuzzers[@]}"; do
+    local work
+    work=$(mktemp -d)
+    [ -d "fuzz/corpus/${f%_fuzz}" ] && cp -r "fuzz/corpus/${f%_fuzz}/." "$work/"
+    echo "-- $f"
+    if ! (cd "$work" && "$OLDPWD/build-fuzz/fuzz/$f" -max_total_time=30 -print_final_stats=1 . >"$work.log" 2>&1); then
+      tail -n 60 "$work.log"
+      echo "fuzz target $f found a fault" >&2
+      exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units)' "$work.log" || true
+    rm -rf "$work" "$work.log"
+  done
+}
+
+run_tests() {
+  install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  stage_plain
+  stage_e2e
+  stage_asan
+  stage_tsan
+  stage_fuzz
+}
+
+run_bench() {
+  install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  configure build-release -DCMAKE_BUILD_TYPE=Release -DTULO_BUILD_TESTS=OFF -DTULO_BUILD_BENCH=ON \
+    -DTULO_BUILD_DEMO=OFF
+  build build-release
+  for b in build-release/bench/*_bench; do "$b"; done
 }
 
 case "${1:-}" in
-  demo)
-    install_missing "${BUILD_PACKAGES[@]}"
-    configure_build build -DTULO_BUILD_TESTS=OFF -DTULO_BUILD_BENCH=OFF
-    exec ./build/demo/tulo_demo
-    ;;
-  test)
-    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    echo "== plain build"
-    configure_build build
-    ctest --test-dir build -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
-    echo "== install, then build the README's example with pkg-config"
-    prefix=$(mktemp -d)
-    cmake --install build --prefix "$prefix" >/dev/null
-    pcdir=$(dirname "$(find "$prefix" -name tulo.pc | head -n 1)")
-    PKG_CONFIG_PATH="$pcdir" cc tests/consumer/hello.c $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs tulo) \
-      -Wall -Wextra -Werror -o "$prefix/hello"
-    rm -rf "$prefix"
-    echo "== end to end, real display under Xvfb"
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=error
-    echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-    configure_build build-asan -DTULO_SANITIZE=address,undefined -DTULO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-    ctest --test-dir build-asan -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
-    echo "== ThreadSanitizer (threading tests)"
-    configure_build build-tsan -DTULO_SANITIZE=thread -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF
-    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure --no-tests=error
-    echo "== fuzzing (bounded)"
-    fuzzers=()
-    for src in fuzz/*_fuzz.cpp; do fuzzers+=("$(basename "$src" .cpp)"); done
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTULO_BUILD_FUZZ=ON -DTULO_BUILD_TESTS=OFF \
-      -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF >/dev/null
-    cmake --build build-fuzz -j "$JOBS" --target "${fuzzers[@]}"
-    for f in "${fuzzers[@]}"; do
-      work=$(mktemp -d)
-      [ -d "fuzz/corpus/${f%_fuzz}" ] && cp -r "fuzz/corpus/${f%_fuzz}/." "$work/"
-      echo "-- $f"
-      if ! (cd "$work" && "$OLDPWD/build-fuzz/fuzz/$f" -max_total_time=30 -print_final_stats=1 . >"$work.log" 2>&1); then
-        tail -n 60 "$work.log"
-        echo "fuzz target $f found a fault" >&2
-        exit 1
-      fi
-      grep -E '^(Done|stat::number_of_executed_units)' "$work.log" || true
-      rm -rf "$work" "$work.log"
-    done
-    ;;
-  bench)
-    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    configure_build build -DCMAKE_BUILD_TYPE=Release
-    for b in build/bench/*_bench; do "$b"; done
-    ;;
+  demo) run_demo ;;
+  test) run_tests ;;
+  bench) run_bench ;;
   *)
     echo "usage: $0 demo|test|bench" >&2
     exit 2
