@@ -427,3 +427,40 @@ TEST(TextFont, AccentedLettersDrawDifferentlyFromPlainOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cell box (the face's ascent and descent) holds every glyph at every
+// size, across the baseline: text refreshed by its cell never leaves ink
+// outside it. Capitals with accents and rings, descenders and the bar reach
+// furthest; hinting may snap them a row beyond the outline's extent.
+TEST(TextFont, EveryGlyphStaysInsideTheCell) {
+    const char* text = "\xC3\x81\xC3\x85\xC5\x90\xC5\xB0\xC3\x87\xC3\x89gjpqy|_";
+    const int n = static_cast<int>(std::strlen(text));
+    for (const FontCase& f : kLibraryFonts) {
+        for (int height = 6; height <= 128; height += height < 40 ? 1 : 11) {
+            for (int escapement : {0, 900}) {
+                SCOPED_TRACE(std::string(f.face) + " height " + std::to_string(height) + " escapement " +
+                             std::to_string(escapement));
+                const int along = 2 * height * n, across = height + 20;
+                Canvas c(escapement == 0 ? along : across, escapement == 0 ? across : along);
+                c.Use(Font(height, 0, escapement, f.weight, f.pitchAndFamily, f.face));
+                SetBkMode(c.dc(), TRANSPARENT);
+                SetTextAlign(c.dc(), TA_TOP | TA_LEFT);
+                const int x = 10, y = escapement == 0 ? 10 : along - 10;
+                TextOutA(c.dc(), x, y, text, n);
+                const RECT ink = c.Painted();
+                if (escapement == 0) {
+                    EXPECT_GE(ink.top, y) << "ink " << Str(ink);
+                    EXPECT_LE(ink.bottom, y + height) << "ink " << Str(ink);
+                } else {
+                    EXPECT_GE(ink.left, x) << "ink " << Str(ink);
+                    EXPECT_LE(ink.right, x + height) << "ink " << Str(ink);
+                }
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -191,6 +191,35 @@ struct ScaledFont::Impl {
     const Glyph* Lookup(char32_t ch, std::vector<std::unique_ptr<Glyph>>& scratch);
 };
 
+namespace {
+
+// Loads glyph `index` into the face's slot at the active size and applies the
+// synthetic styles (shear, emboldening), but not the rotation. False when
+// the glyph could not be loaded.
+bool LoadStyled(FT_Face ft, FT_UInt index, FT_Int32 flags, bool synthItalic, bool synthBold, FT_Pos boldStrength) {
+    if (FT_Load_Glyph(ft, index, flags) != 0) return false;
+    FT_GlyphSlot slot = ft->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (synthItalic) {
+            const FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+        if (synthBold) FT_Outline_Embolden(&slot->outline, boldStrength);
+    }
+    return true;
+}
+
+// Whether the glyph in the slot (text orientation, 26.6 pixels) reaches above
+// `ascent` or below `descent` pixels of the baseline.
+bool LeavesCell(FT_GlyphSlot slot, int ascent, int descent) {
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    return box.yMax > static_cast<FT_Pos>(ascent) * 64 || box.yMin < -static_cast<FT_Pos>(descent) * 64;
+}
+
+}  // namespace
+
 std::unique_ptr<Glyph> ScaledFont::Impl::Render(char32_t ch) {
     auto glyph = std::make_unique<Glyph>();
     glyph->advance = fallbackAdvance;
@@ -199,7 +228,15 @@ std::unique_ptr<Glyph> ScaledFont::Impl::Render(char32_t ch) {
     FT_Face ft = face->face;
     FT_Activate_Size(size);
     const FT_UInt index = FT_Get_Char_Index(ft, ch);
-    if (FT_Load_Glyph(ft, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return glyph;
+    constexpr FT_Int32 kHinted = FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP;
+    if (!LoadStyled(ft, index, kHinted, synthItalic, synthBold, boldStrength)) return glyph;
+    // The cell (the face's win ascent and descent, scaled) holds every glyph
+    // of the face, but hinting may snap a tall glyph (a capital's accent) a
+    // row beyond it: such a glyph is drawn unhinted, which keeps it inside.
+    if (LeavesCell(ft->glyph, ascent, descent) &&
+        !LoadStyled(ft, index, kHinted | FT_LOAD_NO_HINTING, synthItalic, synthBold, boldStrength)) {
+        return glyph;
+    }
     FT_GlyphSlot slot = ft->glyph;
 
     if (face->fixedPitch) {
@@ -210,21 +247,21 @@ std::unique_ptr<Glyph> ScaledFont::Impl::Render(char32_t ch) {
         glyph->advance = static_cast<int>(std::max(0L, cells)) * cellAdvance;
     } else {
         glyph->advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+            glyph->advance += static_cast<int>((boldStrength + 32) >> 6);
     }
 
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (synthItalic) {
-            const FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
-            FT_Outline_Transform(&slot->outline, &shear);
-        }
-        if (synthBold) {
-            FT_Outline_Embolden(&slot->outline, boldStrength);
-            if (!face->fixedPitch) glyph->advance += static_cast<int>((boldStrength + 32) >> 6);
-        }
-        if (rotated) FT_Outline_Transform(&slot->outline, &rotation);
-    }
+    if (rotated && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Transform(&slot->outline, &rotation);
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return glyph;
 
+    // A face whose glyphs exceed its own cell still draws inside the cell:
+    // pixels whose centre lies outside the band [-ascent, descent) across the
+    // baseline are dropped (text space v = x sin + y cos, from device x, y).
+    const double c = direction.cos, s = direction.sin;
+    auto inCell = [&](int x, int y) {
+        const double v = (x + 0.5) * s + (y + 0.5) * c;
+        return v >= -ascent && v < descent;
+    };
     const FT_Bitmap& bitmap = slot->bitmap;
     const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
@@ -233,7 +270,10 @@ std::unique_ptr<Glyph> ScaledFont::Impl::Render(char32_t ch) {
         int start = -1;
         for (unsigned col = 0; col <= bitmap.width; ++col) {
             bool set = false;
-            if (col < bitmap.width) set = mono ? (bits[col >> 3] & (0x80 >> (col & 7))) != 0 : bits[col] >= 128;
+            if (col < bitmap.width) {
+                set = mono ? (bits[col >> 3] & (0x80 >> (col & 7))) != 0 : bits[col] >= 128;
+                set = set && inCell(slot->bitmap_left + static_cast<int>(col), y);
+            }
             if (set && start < 0) {
                 start = static_cast<int>(col);
             } else if (!set && start >= 0) {
