@@ -56,26 +56,26 @@ constexpr ModeRange kModeRanges[] = {{-1, -1}, {0, 4}, {0, 5}, {0, 1}, {0, 1}, {
 }  // namespace
 
 extern "C" TULO_API void graphdefaults(void) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    setviewport(0, 0, wd->width, wd->height, 0);
+    // The viewport and the background colour are set by their own operations,
+    // each under the lock; the rest in one hold of it.
+    const WindowData* window = TULO__GetWindowDataPtr(nullptr);
+    setviewport(0, 0, window->width, window->height, 0);
     for (int i = 0; i < 16; ++i) TULO__Colors[i] = kDefaultColors[i];
-    if (TULO__Lock(wd)) {
-        wd->mousePos = POINTS{0, 0};
-        wd->refreshing = true;
-        TULO__Unlock(wd);
-    }
     setbkcolor(BLACK);
+    tulo::Frame frame;
+    if (!frame) return;
+    WindowData* wd = frame.window();
+    wd->mousePos = POINTS{0, 0};
+    wd->refreshing = true;
     wd->fillStyle = SOLID_FILL;
     wd->drawColor = WHITE;
     wd->fillColor = WHITE;
-    if (TULO__GetWintuloDC(nullptr) != nullptr) {
-        for (HBRUSH& made : wd->madeBrushes) made = nullptr;
-        for (HDC page : wd->pageDC) {
-            DeleteObject(SelectObject(page, GetStockObject(WHITE_PEN)));
-            DeleteObject(SelectObject(page, GetStockObject(WHITE_BRUSH)));
-            SetTextColor(page, TULO__Colors[WHITE]);
-        }
-        TULO__ReleaseWintuloDC(nullptr);
+    for (HBRUSH& made : wd->madeBrushes) made = nullptr;
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        const HDC page = frame.page(i);
+        DeleteObject(SelectObject(page, GetStockObject(WHITE_PEN)));
+        DeleteObject(SelectObject(page, GetStockObject(WHITE_BRUSH)));
+        SetTextColor(page, TULO__Colors[WHITE]);
     }
     wd->textSettings = TextSettings{DEFAULT_FONT, HORIZ_DIR, 1, LEFT_TEXT, TOP_TEXT};
     wd->multX = wd->divX = wd->multY = wd->divY = 1;
@@ -83,11 +83,8 @@ extern "C" TULO_API void graphdefaults(void) {
     wd->errorCode = grOk;
     wd->lineStyle = SOLID_LINE;
     wd->lineThickness = NORM_WIDTH;
-    if (TULO__Lock(wd)) {
-        wd->activePage = wd->doubleBuffer ? 1 : 0;
-        wd->visualPage = 0;
-        TULO__Unlock(wd);
-    }
+    wd->activePage = wd->doubleBuffer ? 1 : 0;
+    wd->visualPage = 0;
     wd->aspectX = 10000;
     wd->aspectY = 10000;
 }
@@ -121,22 +118,23 @@ extern "C" TULO_API char* getmodename(int /*mode*/) {
 }
 
 extern "C" TULO_API void getmoderange(int driver, int* lo, int* hi) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    tulo::Frame frame;
     if (driver == -1) driver = VGA;
     ModeRange range{-1, -1};
     if (driver > DETECT && driver <= PC3270) {
         range = kModeRanges[driver];
-    } else {
-        wd->errorCode = grInvalidDriver;
+    } else if (frame) {
+        frame.window()->errorCode = grInvalidDriver;
     }
     if (lo != nullptr) *lo = range.lo;
     if (hi != nullptr) *hi = range.hi;
 }
 
 extern "C" TULO_API int graphresult(void) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    const int code = wd->errorCode;
-    wd->errorCode = grOk;
+    tulo::Frame frame;
+    if (!frame) return grOk;
+    const int code = frame.window()->errorCode;
+    frame.window()->errorCode = grOk;
     return code;
 }
 
@@ -148,15 +146,17 @@ extern "C" TULO_API char* grapherrormsg(int errorcode) {
 extern "C" TULO_API void restorecrtmode(void) {}
 
 extern "C" TULO_API void getaspectratio(int* x, int* y) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    if (x != nullptr) *x = wd->aspectX;
-    if (y != nullptr) *y = wd->aspectY;
+    tulo::Frame frame;
+    if (!frame) return;
+    if (x != nullptr) *x = frame.window()->aspectX;
+    if (y != nullptr) *y = frame.window()->aspectY;
 }
 
 extern "C" TULO_API void setaspectratio(int x, int y) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    wd->aspectX = x;
-    wd->aspectY = y;
+    tulo::Frame frame;
+    if (!frame) return;
+    frame.window()->aspectX = x;
+    frame.window()->aspectY = y;
 }
 
 extern "C" TULO_API void delay(int milliseconds) {

@@ -130,13 +130,11 @@ extern "C" TULO_API void arc(int x, int y, int start, int end, int radius) {
     int left, top, right, bottom, xs, ys, xe, ye;
     tulo::CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
     tulo::ArcEndPoints(x, y, radius, radius, start, end, &xs, &ys, &xe, &ye);
-    {
-        tulo::Frame frame(wd);
-        if (!frame) return;
-        Arc(frame.dc(), left, top, right, bottom, xs, ys, xe, ye);
-        frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(wd->lineThickness)));
-    }
+    tulo::Frame frame(wd);
+    if (!frame) return;
+    Arc(frame.dc(), left, top, right, bottom, xs, ys, xe, ye);
     wd->arcCoords = ArcCoordinates{x, y, xs, ys, xe, ye};
+    frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(wd->lineThickness)));
 }
 
 extern "C" TULO_API void ellipse(int x, int y, int start, int end, int xradius, int yradius) {

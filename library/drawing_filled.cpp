@@ -5,7 +5,8 @@
 // fill the page's text colour is switched to the fill colour, so that a
 // two-colour pattern brush paints its pattern in it, and then back to the
 // drawing colour that text expects; both switches happen inside the lock, so
-// the window thread never paints a page in between.
+// the window thread never paints a page in between. The settings they use are
+// read inside the lock too.
 #include <algorithm>
 #include <cmath>
 
@@ -44,9 +45,9 @@ void PieFigure(int x, int y, int start, int end, int xradius, int yradius) {
     int left, top, right, bottom, xs, ys, xe, ye;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
     tulo::ArcEndPoints(x, y, xradius, yradius, start, end, &xs, &ys, &xe, &ye);
-    const FillColors colors = FillColorsOf(wd);
     tulo::Frame frame(wd);
     if (!frame) return;
+    const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
     Pie(dc, left, top, right, bottom, xs, ys, xe, ye);
@@ -61,10 +62,10 @@ static_assert(sizeof(POINT) == 2 * sizeof(int) && alignof(POINT) == alignof(int)
 
 extern "C" TULO_API void bar(int left, int top, int right, int bottom) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    const FillColors colors = FillColorsOf(wd);
     const RECT rect{left, top, right, bottom};
     tulo::Frame frame(wd);
     if (!frame) return;
+    const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
     FillRect(dc, &rect, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
@@ -74,7 +75,6 @@ extern "C" TULO_API void bar(int left, int top, int right, int bottom) {
 
 extern "C" TULO_API void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    const FillColors colors = FillColorsOf(wd);
     const int d = DepthRise(depth);
     const int backRight = tulo::AddSat(right, depth);
     const int backLeft = tulo::AddSat(left, depth);
@@ -84,6 +84,7 @@ extern "C" TULO_API void bar3d(int left, int top, int right, int bottom, int dep
     const POINT lid[3] = {{backRight, backTop}, {backLeft, backTop}, {left, top}};
     tulo::Frame frame(wd);
     if (!frame) return;
+    const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
     Rectangle(dc, left, top, right, bottom);
@@ -102,9 +103,9 @@ extern "C" TULO_API void fillellipse(int x, int y, int xradius, int yradius) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
-    const FillColors colors = FillColorsOf(wd);
     tulo::Frame frame(wd);
     if (!frame) return;
+    const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
     Ellipse(dc, left, top, right, bottom);
@@ -114,9 +115,9 @@ extern "C" TULO_API void fillellipse(int x, int y, int xradius, int yradius) {
 
 extern "C" TULO_API void fillpoly(int n, const int* points) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    const FillColors colors = FillColorsOf(wd);
     tulo::Frame frame(wd);
     if (!frame) return;
+    const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
     // Fewer than two points, or none given, paint nothing.
@@ -135,10 +136,10 @@ extern "C" TULO_API void sector(int x, int y, int start, int end, int xradius, i
 
 extern "C" TULO_API void floodfill(int x, int y, int border) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    const FillColors colors = FillColorsOf(wd);
     const COLORREF borderRgb = static_cast<COLORREF>(converttorgb(border));
     tulo::Frame frame(wd);
     if (!frame) return;
+    const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
     FloodFill(dc, x, y, borderRgb);
@@ -148,9 +149,9 @@ extern "C" TULO_API void floodfill(int x, int y, int border) {
 
 extern "C" TULO_API void clearviewport(void) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    const COLORREF bk = static_cast<COLORREF>(converttorgb(wd->bkColor));
     tulo::Frame frame(wd);
     if (!frame) return;
+    const COLORREF bk = static_cast<COLORREF>(converttorgb(wd->bkColor));
     const ViewportSettings& v = wd->viewport;
     // Through the page's origin this is exactly the viewport, right column and
     // bottom row excluded as in its clip region.
@@ -166,9 +167,9 @@ extern "C" TULO_API void clearviewport(void) {
 
 extern "C" TULO_API void cleardevice(void) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    const COLORREF bk = static_cast<COLORREF>(converttorgb(wd->bkColor));
     tulo::Frame frame(wd);
     if (!frame) return;
+    const COLORREF bk = static_cast<COLORREF>(converttorgb(wd->bkColor));
     const HDC dc = frame.dc();
     POINT corner{0, 0};  // the page's top-left pixel, in viewport coordinates
     DPtoLP(dc, &corner, 1);

@@ -7,10 +7,12 @@
 // at once before the program's thread waits.
 //
 // A lock that is not obtained within 5000 ms (the window thread is busy
-// painting, saving or printing for that long) makes the operation a no-op:
-// nothing is drawn, no setting changes and nothing is refreshed. The page is
+// painting, saving or printing for that long), or a window that is being
+// closed, makes the operation a no-op: nothing is drawn, no setting changes
+// and nothing is refreshed. The page and the record's changing fields are
 // never touched without owning the mutex.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 #include "plat/gdi.h"
@@ -37,15 +39,25 @@ bool Shows(const WindowData* wd, bool wholeWindow) {
     return (wd->refreshing || wholeWindow) && wd->visualPage == wd->activePage;
 }
 
-// A request that does not reach the screen skips the conversion and the lock.
+// Whether the request reaches the screen is decided, and the rectangle
+// converted, under the lock.
 void RefreshWindowOf(WindowData* wd, RECT* rect) {
-    if (wd == nullptr || !Shows(wd, rect == nullptr)) return;
-    if (rect != nullptr) {
-        if (!TULO__Lock(wd)) return;
-        ToClient(wd, rect);
-        TULO__Unlock(wd);
-    }
-    InvalidateRect(wd->hWnd, rect, FALSE);
+    if (!TULO__Lock(wd)) return;
+    const bool shows = Shows(wd, rect == nullptr);
+    if (shows && rect != nullptr) ToClient(wd, rect);
+    TULO__Unlock(wd);
+    if (shows) InvalidateRect(wd->hWnd, rect, FALSE);
+}
+
+// Reads a field of the current window under its lock; `otherwise` when the
+// lock is not had.
+template <class Read>
+auto Locked(Read read, decltype(read(nullptr)) otherwise) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (!TULO__Lock(wd)) return otherwise;
+    const auto value = read(wd);
+    TULO__Unlock(wd);
+    return value;
 }
 
 }  // namespace
@@ -54,7 +66,12 @@ bool TULO__Lock(WindowData* wd) {
     if (wd == nullptr) return false;
     const DWORD result = WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
     // An abandoned mutex is owned by the waiter all the same.
-    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) return false;
+    if (wd->closed.load(std::memory_order_acquire)) {
+        ReleaseMutex(wd->mutex);
+        return false;
+    }
+    return true;
 }
 
 void TULO__Unlock(WindowData* wd) {
@@ -68,7 +85,8 @@ HDC TULO__GetWintuloDC(HWND hWnd) {
 }
 
 void TULO__ReleaseWintuloDC(HWND hWnd) {
-    WindowData* wd = TULO__GetWindowDataPtr(hWnd);
+    // The record that TULO__GetWintuloDC locked is the thread's last lookup.
+    WindowData* wd = hWnd != nullptr ? TULO__GetWindowDataPtr(hWnd) : TULO__PinnedRecord();
     if (wd != nullptr) TULO__Unlock(wd);
 }
 
@@ -95,8 +113,13 @@ void Frame::Refresh(RECT rect) {
 
 void Frame::RefreshAll() {
     if (!taken_) return;
+    if (!held_) {
+        RefreshWindowOf(wd_, nullptr);
+        return;
+    }
+    const bool shows = Shows(wd_, true);
     Unlock();
-    RefreshWindowOf(wd_, nullptr);
+    if (shows) InvalidateRect(wd_->hWnd, nullptr, FALSE);
 }
 
 }  // namespace tulo
@@ -129,19 +152,22 @@ extern "C" TULO_API void refreshalltulo(void) {
 }
 
 extern "C" TULO_API void setrefreshingtulo(bool value) {
-    TULO__GetWindowDataPtr(nullptr)->refreshing = value;
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (!TULO__Lock(wd)) return;
+    wd->refreshing = value;
+    TULO__Unlock(wd);
 }
 
 extern "C" TULO_API int getrefreshingtulo(void) {
-    return TULO__GetWindowDataPtr(nullptr)->refreshing ? 1 : 0;
+    return Locked([](const WindowData* wd) { return wd->refreshing ? 1 : 0; }, 1);
 }
 
 extern "C" TULO_API int getactivepage(void) {
-    return TULO__GetWindowDataPtr(nullptr)->activePage;
+    return Locked([](const WindowData* wd) { return wd->activePage; }, 0);
 }
 
 extern "C" TULO_API int getvisualpage(void) {
-    return TULO__GetWindowDataPtr(nullptr)->visualPage;
+    return Locked([](const WindowData* wd) { return wd->visualPage; }, 0);
 }
 
 extern "C" TULO_API void setactivepage(int page) {

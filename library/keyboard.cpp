@@ -8,6 +8,8 @@
 // holds the mutex and finds the queue not empty. So a getch that found the
 // queue empty and waits is woken by every later append, and a signal left over
 // from a character already taken is cleared before the queue can run empty.
+#include <new>
+
 #include "keyboard_internal.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
@@ -29,10 +31,14 @@ constexpr SpecialKey kSpecialKeys[] = {
 };
 
 // Appends characters to the key queue and wakes a waiting getch. The window
-// thread waits for the mutex without limit, as it does for painting.
+// thread waits for the mutex without limit, as it does for painting. Keys
+// that find no memory are dropped whole.
 void Append(WindowData* wd, const char* chars, int count) {
     WaitForSingleObject(wd->mutex, INFINITE);
-    for (int i = 0; i < count; ++i) wd->keyQueue.push_back(chars[i]);
+    try {
+        wd->keyQueue.insert(wd->keyQueue.end(), chars, chars + count);
+    } catch (const std::bad_alloc&) {
+    }
     SetEvent(wd->keyEvent);
     ReleaseMutex(wd->mutex);
 }
@@ -64,7 +70,10 @@ void RecordMouse(WindowData* wd, UINT message, LPARAM lParam) {
     const int k = static_cast<int>(message - WM_MOUSEFIRST);
     const POINTS point{static_cast<SHORT>(GET_X_LPARAM(lParam)), static_cast<SHORT>(GET_Y_LPARAM(lParam))};
     if (!wd->keepAllClicks[k]) wd->clickQueues[k].clear();
-    wd->clickQueues[k].push_back(point);
+    try {
+        wd->clickQueues[k].push_back(point);
+    } catch (const std::bad_alloc&) {  // no memory: the event is not queued
+    }
     // graphdefaults writes mousePos on the program's thread, under the same mutex.
     WaitForSingleObject(wd->mutex, INFINITE);
     wd->mousePos = point;
@@ -77,6 +86,9 @@ void RecordMouse(WindowData* wd, UINT message, LPARAM lParam) {
 // Not getting the mutex within 5000 ms leaves the queue untouched: kbhit then
 // answers 0 (no key could be seen), and getch, which must return a key, tries
 // again, since the event may already have been reset while keys are queued.
+// A window closed by another thread has no keys any more: kbhit answers 0, and
+// getch, woken by the close, ends the program as a call without a current
+// window does.
 
 extern "C" TULO_API int kbhit(void) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
@@ -89,7 +101,10 @@ extern "C" TULO_API int kbhit(void) {
 extern "C" TULO_API int getch(void) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     for (;;) {
-        if (!TULO__Lock(wd)) continue;
+        if (!TULO__Lock(wd)) {
+            if (wd->closed.load(std::memory_order_acquire)) TULO__NoCurrentWindow();
+            continue;
+        }
         if (!wd->keyQueue.empty()) {
             ResetEvent(wd->keyEvent);
             const char ch = wd->keyQueue.front();

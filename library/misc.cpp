@@ -33,9 +33,9 @@ extern "C" TULO_API void setviewport(int left, int top, int right, int bottom, i
 }
 
 extern "C" TULO_API void getviewsettings(ViewportSettings* settings) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    if (settings == nullptr) return;
-    *settings = wd->viewport;
+    tulo::Frame frame;
+    if (!frame || settings == nullptr) return;
+    *settings = frame.window()->viewport;
 }
 
 extern "C" TULO_API void moveto(int x, int y) {
@@ -72,9 +72,9 @@ extern "C" TULO_API int gety(void) {
 }
 
 extern "C" TULO_API void getarccoords(ArcCoordinates* arc) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    if (arc == nullptr) return;
-    *arc = wd->arcCoords;
+    tulo::Frame frame;
+    if (!frame || arc == nullptr) return;
+    *arc = frame.window()->arcCoords;
 }
 
 extern "C" TULO_API int getmaxx(void) {

@@ -20,8 +20,9 @@ constexpr int kRgbMark = 0x03000000;
 
 }  // namespace
 
-// All zero until the first graphdefaults writes the defaults.
-COLORREF TULO__Colors[16];
+// All zero until the first graphdefaults writes the defaults. Each entry is
+// read and written whole by any thread.
+constinit std::atomic<COLORREF> TULO__Colors[16] = {};
 
 namespace tulo {
 
@@ -45,32 +46,33 @@ extern "C" TULO_API int COLOR(int r, int g, int b) {
 }
 
 extern "C" TULO_API void setcolor(int color) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    wd->drawColor = color;
     const COLORREF rgb = static_cast<COLORREF>(converttorgb(color));
-    // Text colours and pens change under one hold of the lock; pens that the
-    // pages already hold for these settings are kept.
-    tulo::Frame frame(wd);
+    // The colour, text colours and pens change under one hold of the lock;
+    // pens that the pages already hold for these settings are kept.
+    tulo::Frame frame;
     if (!frame) return;
+    WindowData* wd = frame.window();
+    wd->drawColor = color;
     for (int i = 0; i < PAGE_COUNT; ++i) SetTextColor(frame.page(i), rgb);
     if (!tulo::PensCurrent(frame)) tulo::SelectPens(frame, tulo::MakePens(wd));
 }
 
 extern "C" TULO_API void setbkcolor(int color) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    wd->bkColor = color;
     const COLORREF rgb = static_cast<COLORREF>(converttorgb(color));
-    tulo::Frame frame(wd);
+    tulo::Frame frame;
     if (!frame) return;
+    frame.window()->bkColor = color;
     for (int i = 0; i < PAGE_COUNT; ++i) SetBkColor(frame.page(i), rgb);
 }
 
 extern "C" TULO_API int getcolor(void) {
-    return TULO__GetWindowDataPtr(nullptr)->drawColor;
+    tulo::Frame frame;
+    return frame ? frame.window()->drawColor : WHITE;
 }
 
 extern "C" TULO_API int getbkcolor(void) {
-    return TULO__GetWindowDataPtr(nullptr)->bkColor;
+    tulo::Frame frame;
+    return frame ? frame.window()->bkColor : BLACK;
 }
 
 extern "C" TULO_API int getmaxcolor(void) {

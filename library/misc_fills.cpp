@@ -75,9 +75,9 @@ HBRUSH MakeFillBrush(const WindowData* wd, int pattern, COLORREF c) {
 }  // namespace
 
 extern "C" TULO_API void setfillstyle(int pattern, int color) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    tulo::Frame frame(wd);
+    tulo::Frame frame;
     if (!frame) return;
+    WindowData* wd = frame.window();
     const COLORREF c = static_cast<COLORREF>(converttorgb(color));
     if (static_cast<unsigned>(pattern) > USER_FILL) {
         wd->errorCode = grError;
@@ -107,16 +107,14 @@ extern "C" TULO_API void setfillpattern(const char* pattern, int color) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     if (pattern == nullptr) return;  // nothing to copy: the settings stay
     BYTE rows[8];
-    for (int i = 0; i < 8; ++i) {
-        wd->userFillPattern[i] = pattern[i];
-        rows[i] = static_cast<BYTE>(~static_cast<BYTE>(pattern[i]));
-    }
-    wd->fillStyle = USER_FILL;
-    wd->fillColor = color;
+    for (int i = 0; i < 8; ++i) rows[i] = static_cast<BYTE>(~static_cast<BYTE>(pattern[i]));
     const HBITMAP bitmap = MakePatternBitmap(rows, 0x00);
     {
         tulo::Frame frame(wd);
         if (frame) {
+            for (int i = 0; i < 8; ++i) wd->userFillPattern[i] = pattern[i];
+            wd->fillStyle = USER_FILL;
+            wd->fillColor = color;
             for (int i = 0; i < PAGE_COUNT; ++i) {
                 wd->madeBrushes[i] = nullptr;
                 const HBRUSH brush = CreatePatternBrush(bitmap);
@@ -128,13 +126,13 @@ extern "C" TULO_API void setfillpattern(const char* pattern, int color) {
 }
 
 extern "C" TULO_API void getfillpattern(char* pattern) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    if (pattern == nullptr) return;
-    for (int i = 0; i < 8; ++i) pattern[i] = wd->userFillPattern[i];
+    tulo::Frame frame;
+    if (!frame || pattern == nullptr) return;
+    for (int i = 0; i < 8; ++i) pattern[i] = frame.window()->userFillPattern[i];
 }
 
 extern "C" TULO_API void getfillsettings(FillSettings* settings) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    if (settings == nullptr) return;
-    *settings = FillSettings{wd->fillStyle, wd->fillColor};
+    tulo::Frame frame;
+    if (!frame || settings == nullptr) return;
+    *settings = FillSettings{frame.window()->fillStyle, frame.window()->fillColor};
 }

@@ -142,16 +142,19 @@ void CreateNewPen() {
 }  // namespace tulo
 
 extern "C" TULO_API void setlinestyle(int linestyle, unsigned pattern, int thickness) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    tulo::Frame frame;
+    if (!frame) return;
+    WindowData* wd = frame.window();
     wd->lineStyle = linestyle;
     wd->linePattern = pattern;
     wd->lineThickness = thickness;
-    tulo::CreateNewPen();
+    if (!tulo::PensCurrent(frame)) tulo::SelectPens(frame, tulo::MakePens(wd));
 }
 
 extern "C" TULO_API void getlinesettings(LineSettings* settings) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    if (settings == nullptr) return;
+    tulo::Frame frame;
+    if (!frame || settings == nullptr) return;
+    const WindowData* wd = frame.window();
     *settings = LineSettings{wd->lineStyle, wd->linePattern, wd->lineThickness};
 }
 

@@ -49,7 +49,21 @@ const TULO__FontMetric font_metrics[TULO__FontCount][TULO__CharSizes] = {
 const int horiz_align[3] = {static_cast<int>(TA_LEFT), static_cast<int>(TA_CENTER), static_cast<int>(TA_RIGHT)};
 const int vert_align[3] = {static_cast<int>(TA_BOTTOM), static_cast<int>(TA_BASELINE), static_cast<int>(TA_TOP)};
 
-TULO_API std::ostringstream tuloout;
+namespace {
+
+// The text stream is never destroyed: a thread that still writes or draws it
+// while another one ends the program meets a valid stream. It is made before
+// any user object with static storage, so their constructors may use it too.
+union StreamStorage {
+    std::ostringstream stream;
+    StreamStorage() : stream() {}
+    ~StreamStorage() {}
+};
+__attribute__((init_priority(101))) StreamStorage g_tuloout;
+
+}  // namespace
+
+TULO_API constinit std::ostringstream& tuloout = g_tuloout.stream;
 
 namespace tulo {
 
@@ -176,37 +190,38 @@ extern "C" {
 
 TULO_API void settextstyle(int font, int direction, int charsize) {
     tulo::Frame frame;
+    if (!frame) return;
     WindowData* wd = frame.window();
     wd->textSettings.font = font;
     wd->textSettings.direction = direction;
     wd->textSettings.charsize = charsize;
-    if (!frame) return;
     tulo::BuildFont(frame);
 }
 
 TULO_API void setusercharsize(int multX, int divX, int multY, int divY) {
     tulo::Frame frame;
+    if (!frame) return;
     WindowData* wd = frame.window();
     wd->multX = multX;
     wd->divX = divX;
     wd->multY = multY;
     wd->divY = divY;
-    if (!frame) return;
     tulo::BuildFont(frame);
 }
 
 TULO_API void settextjustify(int horiz, int vert) {
     tulo::Frame frame;
+    if (!frame) return;
     WindowData* wd = frame.window();
     wd->textSettings.horiz = horiz;
     wd->textSettings.vert = vert;
-    if (!frame) return;
     tulo::ApplyAlignment(frame, tulo::TextAlignFlags(wd->textSettings) | (wd->textAlignMode == 1 ? TA_UPDATECP : 0u));
 }
 
 TULO_API void gettextsettings(TextSettings* settings) {
     if (!settings) return;
-    *settings = TULO__GetWindowDataPtr(nullptr)->textSettings;
+    tulo::Frame frame;
+    if (frame) *settings = frame.window()->textSettings;
 }
 
 TULO_API int textwidth(const char* text) {

@@ -5,7 +5,9 @@
 // handles the close box, frees the window's device objects, and hands keys
 // and mouse messages to the input family (keyboard.cpp).
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "keyboard_internal.h"
 #include "plat/gdi.h"
@@ -67,28 +69,6 @@ bool CreatePages(WindowData* wd) {
     return ok;
 }
 
-// Puts the stock objects back into every page, frees what the pages owned
-// (pens, brushes, the shared font, the page bitmaps) and the page DCs.
-void DestroyPages(WindowData* wd) {
-    HGDIOBJ fonts[PAGE_COUNT] = {};
-    for (int i = 0; i < PAGE_COUNT; ++i) {
-        HDC page = wd->pageDC[i];
-        if (page == nullptr) continue;
-        DeleteObject(SelectObject(page, GetStockObject(WHITE_PEN)));
-        DeleteObject(SelectObject(page, GetStockObject(WHITE_BRUSH)));
-        fonts[i] = SelectObject(page, GetStockObject(SYSTEM_FONT));
-        if (wd->oldPageBitmap[i] != nullptr) DeleteObject(SelectObject(page, wd->oldPageBitmap[i]));
-        DeleteDC(page);
-        wd->pageDC[i] = nullptr;
-    }
-    // The pages share one font; it is freed once, after all four let go of it.
-    for (int i = 0; i < PAGE_COUNT; ++i) {
-        bool seen = false;
-        for (int j = 0; j < i; ++j) seen = seen || fonts[j] == fonts[i];
-        if (!seen && fonts[i] != nullptr) DeleteObject(fonts[i]);
-    }
-}
-
 // Copies the accumulated update area of the visual page to the window. The
 // lock is held for the copy only: taking the area and handing the copied
 // pixels to the display (EndPaint) need no page, so the program's thread can
@@ -112,55 +92,84 @@ LRESULT OnPaint(HWND hWnd, WindowData* wd) {
     return 0;
 }
 
+// Closes the window for every call: marks the record closed, so that no
+// call touches the pages from now on, frees the pages and wakes a getch that
+// waits for a key of this window. The events and the mutex stay until the
+// record is freed, since calls that found the record may still use them.
 LRESULT OnDestroy(WindowData* wd) {
     const DWORD got = WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
-    DestroyPages(wd);
-    if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) ReleaseMutex(wd->mutex);
-    CloseHandle(wd->keyEvent);
-    CloseHandle(wd->readyEvent);
-    wd->keyEvent = wd->readyEvent = nullptr;
+    wd->closed.store(true, std::memory_order_release);
+    if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+        TULO__DestroyPages(wd);
+        ReleaseMutex(wd->mutex);
+    }
+    // Otherwise another thread has held the lock for 5000 ms and may still be
+    // drawing: the pages are freed with the record, once nothing uses it.
+    SetEvent(wd->keyEvent);
     PostQuitMessage(0);
     return 0;
 }
 
-}  // namespace
-
-DWORD TULO__ThreadInitWindow(void* record) {
-    WindowData* wd = static_cast<WindowData*>(record);
-    const bool captioned = !wd->title.empty();
-    const int caption = captioned ? GetSystemMetrics(SM_CYCAPTION) : 0;
-    const int frameX = GetSystemMetrics(SM_CXDLGFRAME);
-    const int frameY = GetSystemMetrics(SM_CYDLGFRAME);
-
-    HWND hWnd = CreateWindowExA(0, "TULOLibrary", wd->title.c_str(), captioned ? kCaptionStyle : kPopupStyle,
-                                wd->initLeft, wd->initTop, wd->width + 2 * frameX, wd->height + caption + 2 * frameY,
-                                nullptr, nullptr, TULO__hInstance, nullptr);
-    if (hWnd == nullptr) {
+// Tells why the window could not be made: the system's text for the last
+// error, or for a shortage of memory a text naming the window's size.
+void ShowCreationError(const WindowData* wd) {
+    if (GetLastError() != ERROR_NOT_ENOUGH_MEMORY) {
         showerrorbox(nullptr);
-        return 0;  // initwindow sees the thread end and frees the record
+        return;
     }
+    char text[160];
+    std::snprintf(text, sizeof text, "Cannot open a window of %d x %d pixels: not enough memory for its pages.",
+                  wd->width, wd->height);
+    showerrorbox(text);
+}
 
-    HMENU menu = GetSystemMenu(hWnd, FALSE);
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, kSaveImage, "Save image as...");
-    AppendMenuA(menu, MF_STRING, kPrint2, "Print 2\" wide...");
-    AppendMenuA(menu, MF_STRING, kPrint45, "Print 4.5\" wide...");
-    AppendMenuA(menu, MF_STRING, kPrint7, "Print 7\" wide...");
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+// Creates the window and its pages, then pumps its messages until the quit
+// message. False when the window could not be made (the reason was shown);
+// true once it was ready, whatever happened after.
+bool RunWindow(WindowData* wd, DWORD& exitCode) {
+    HWND hWnd = nullptr;
+    try {
+        const bool captioned = !wd->title.empty();
+        const int caption = captioned ? GetSystemMetrics(SM_CYCAPTION) : 0;
+        const int frameX = GetSystemMetrics(SM_CXDLGFRAME);
+        const int frameY = GetSystemMetrics(SM_CYDLGFRAME);
+        // Sides are at most 32767 (initwindow checks them), so the outer size fits.
+        hWnd = CreateWindowExA(0, "TULOLibrary", wd->title.c_str(), captioned ? kCaptionStyle : kPopupStyle,
+                               wd->initLeft, wd->initTop, wd->width + 2 * frameX, wd->height + caption + 2 * frameY,
+                               nullptr, nullptr, TULO__hInstance, nullptr);
+        if (hWnd == nullptr) {
+            ShowCreationError(wd);
+            return false;  // initwindow sees the thread end and frees the record
+        }
 
-    wd->hWnd = hWnd;
-    wd->activePage = wd->visualPage = 0;
-    for (int k = 0; k < TULO__MouseKinds; ++k) {
-        wd->mouseHandlers[k] = nullptr;
-        wd->keepAllClicks[k] = false;
-    }
-    if (!CreatePages(wd)) {
-        // Without pages the window is of no use: report it like a failed
-        // creation, so that initwindow answers -1.
-        showerrorbox(nullptr);
-        if (wd->mutex != nullptr) CloseHandle(wd->mutex);
-        DestroyWindow(hWnd);
-        return 0;
+        HMENU menu = GetSystemMenu(hWnd, FALSE);
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu, MF_STRING, kSaveImage, "Save image as...");
+        AppendMenuA(menu, MF_STRING, kPrint2, "Print 2\" wide...");
+        AppendMenuA(menu, MF_STRING, kPrint45, "Print 4.5\" wide...");
+        AppendMenuA(menu, MF_STRING, kPrint7, "Print 7\" wide...");
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+
+        wd->hWnd = hWnd;
+        wd->activePage = wd->visualPage = 0;
+        for (int k = 0; k < TULO__MouseKinds; ++k) {
+            wd->mouseHandlers[k] = nullptr;
+            wd->keepAllClicks[k] = false;
+        }
+        if (!CreatePages(wd)) {
+            // Without pages the window is of no use: report it like a failed
+            // creation, so that initwindow answers -1.
+            ShowCreationError(wd);
+            DestroyWindow(hWnd);
+            return false;
+        }
+    } catch (...) {
+        // In practice memory ran out while the window or its pages were made.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        ShowCreationError(wd);
+        TULO__DestroyPages(wd);
+        if (hWnd != nullptr) DestroyWindow(hWnd);
+        return false;
     }
     // The record becomes visible to the procedure only now that it is complete.
     SetWindowLongA(hWnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(wd));
@@ -169,18 +178,62 @@ DWORD TULO__ThreadInitWindow(void* record) {
     UpdateWindow(hWnd);
     SetEvent(wd->readyEvent);
 
-    MSG msg;
-    BOOL got;
-    while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    MSG msg{};
+    BOOL got = 0;
+    try {
+        while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    } catch (...) {
+        // A message could not be handled (memory ran out): the window ends as
+        // if closed; a mutex the procedure held is abandoned with the thread.
+        got = -1;
     }
+    exitCode = got == -1 ? 0 : static_cast<DWORD>(msg.wParam);
 
-    // WM_DESTROY freed the pages and the events; the rest goes with the record.
+    // WM_DESTROY freed the pages; the rest goes with the record once the
+    // table has let go of it too and no call uses it any more.
     SetWindowLongA(hWnd, GWL_USERDATA, 0);
-    CloseHandle(wd->mutex);
-    delete wd;
-    return got == -1 ? 0 : static_cast<DWORD>(msg.wParam);
+    TULO__Unpin(wd);
+    TULO__ReleaseRecord(wd);
+    return true;
+}
+
+}  // namespace
+
+// Puts the stock objects back into every page, frees what the pages owned
+// (pens, brushes, the shared font, the page bitmaps) and the page DCs.
+void TULO__DestroyPages(WindowData* wd) {
+    HGDIOBJ fonts[PAGE_COUNT] = {};
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        HDC page = wd->pageDC[i];
+        if (page == nullptr) continue;
+        DeleteObject(SelectObject(page, GetStockObject(WHITE_PEN)));
+        DeleteObject(SelectObject(page, GetStockObject(WHITE_BRUSH)));
+        fonts[i] = SelectObject(page, GetStockObject(SYSTEM_FONT));
+        if (wd->oldPageBitmap[i] != nullptr) DeleteObject(SelectObject(page, wd->oldPageBitmap[i]));
+        DeleteDC(page);
+        wd->pageDC[i] = nullptr;
+    }
+    // The pages share one font; it is freed once, after all four let go of it.
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        bool seen = false;
+        for (int j = 0; j < i; ++j) seen = seen || fonts[j] == fonts[i];
+        if (!seen && fonts[i] != nullptr) DeleteObject(fonts[i]);
+    }
+}
+
+DWORD TULO__ThreadInitWindow(void* record) {
+    // Nothing escapes: every failure is an answer for initwindow, or the end
+    // of a window that was made.
+    DWORD exitCode = 0;
+    try {
+        RunWindow(static_cast<WindowData*>(record), exitCode);
+    } catch (...) {
+        exitCode = 0;
+    }
+    return exitCode;
 }
 
 namespace tulo {

@@ -2,15 +2,26 @@
 // record, the window table and its globals, the current-window lookup, the
 // drawing-operation frame and the refresh helpers.
 //
-// Threads: the window table and the current window belong to the program's
-// thread. A record is shared by the program's thread and its window thread;
-// `mutex` guards the page device contexts (and everything selected into them),
-// the page indexes, the key queue and the mouse position.
+// Threads: any number of program threads may call the library at once, and
+// each window has its window thread. The window table and the current window
+// are shared by all of them (see WindowTable). A record's fields that change
+// after the window is ready are read and written only while holding the
+// window's `mutex`; the fields fixed before the record is published (sizes,
+// title, flags, handles) are read without it.
+//
+// Lifetimes: nothing here is ever destroyed by the program's exit, whichever
+// thread calls exit() and whatever the other threads are doing. A record is
+// owned by the window table and by its window thread; when both have let go
+// it is retired, and freed once no thread can still be using it: every
+// lookup keeps the record it found pinned for the calling thread until that
+// thread has looked up two others since (or ends), so a call's record stays
+// valid for the whole call, however long it waits.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
 #include <string>
-#include <vector>
 
 #include "plat/types.h"
 #include "tulo.h"
@@ -23,7 +34,8 @@ inline constexpr int TULO__MouseKinds = 11;
 using TULO__MouseHandler = void (*)(int x, int y);
 
 // One graphics window. Allocated by initwindow, stored in the window's user-data
-// slot, freed by its window thread when the message loop ends.
+// slot and in the window table; freed when both have let go and no call uses
+// it any more (see the header comment).
 struct WindowData {
     int width = 0;               // client width in pixels
     int height = 0;              // client height in pixels
@@ -77,38 +89,97 @@ struct WindowData {
     plat::HBRUSH madeBrushes[PAGE_COUNT] = {};
     int madeBrushStyle[PAGE_COUNT] = {};
     plat::COLORREF madeBrushColor[PAGE_COUNT] = {};
+
+    // Set, under the mutex when it can be had, once the window is being
+    // closed: from then on the lock is refused (TULO__Lock is false), so no
+    // call touches the pages, and a waiting getch is woken.
+    std::atomic<bool> closed{false};
+    // The table and the window thread; the record is retired at zero.
+    std::atomic<int> owners{2};
 };
 
-// The window table: index = window id; closed windows keep a null entry, ids are never reused.
-extern std::vector<plat::HWND> TULO__WindowTable;
+// The window table: index = window id; closed windows keep a null entry, ids
+// are never reused. Entries live in blocks that are never moved or freed, so
+// lookups read them without a lock while windows are opened and closed on
+// other threads; opening and closing take the table's lock.
+class WindowTable {
+  public:
+    // The handle of window `id`; null for a closed window or an id never given out.
+    plat::HWND operator[](std::size_t id) const;
+    // As operator[], but an id never given out throws std::out_of_range.
+    plat::HWND at(std::size_t id) const;
+    // Number of ids given out.
+    std::size_t size() const;
+
+    // The record of window `id`, or null (closed, or never given out).
+    WindowData* Record(int id) const;
+    // Gives the next id to the record; -1 when the table cannot grow.
+    int Append(WindowData* wd);
+    // Empties the entry of `id` and returns the record it held, or null when
+    // it was empty already; of two threads closing one window, one gets it.
+    WindowData* Take(int id);
+
+    struct Entry {
+        std::atomic<WindowData*> record{nullptr};
+        std::atomic<plat::HWND> hwnd{nullptr};
+    };
+
+  private:
+    Entry* EntryOf(std::size_t id) const;
+    static constexpr int kBlocks = 27;  // block k holds 16 << k ids: more than 2^31 in all
+    std::atomic<Entry*> blocks_[kBlocks] = {};
+};
+
+extern WindowTable TULO__WindowTable;
 // Number of windows created so far (the table's length).
-extern int TULO__WindowCount;
+extern std::atomic<int> TULO__WindowCount;
 // Id of the current window, or WINDOW_NONE.
-extern int TULO__CurrentWindow;
+extern std::atomic<int> TULO__CurrentWindow;
 // Instance handle used for the window class.
 extern plat::HINSTANCE TULO__hInstance;
 // The 16-entry palette shared by all windows (RGB values, red in the low byte).
 // Defined with the colour functions; graphdefaults writes its defaults.
-extern plat::COLORREF TULO__Colors[16];
+extern std::atomic<plat::COLORREF> TULO__Colors[16];
 
 // hWnd not null: the record in the window's user-data slot (null before the
-// window thread stored it). hWnd null: the current window's record; without a
-// current window shows "Drawing operation was attempted when there was no
-// current window." and ends the program with status 1; it never returns null then.
+// window thread stored it, and after its window thread let go of it). hWnd
+// null: the current window's record; without a current window shows "Drawing
+// operation was attempted when there was no current window." and ends the
+// program with status 1; it never returns null then. The record found stays
+// valid for the calling thread until it has looked up two others.
 WindowData* TULO__GetWindowDataPtr(plat::HWND hWnd);
+
+// The error box about the missing current window, then exit status 1.
+[[noreturn]] void TULO__NoCurrentWindow();
+
+// One owner (the table or the window thread) lets go of the record; the last
+// one retires it, to be freed once no thread has it pinned.
+void TULO__ReleaseRecord(WindowData* wd);
+// The calling thread no longer needs `wd`.
+void TULO__Unpin(WindowData* wd);
+// Records not yet freed: open windows, and closed ones a thread may still use.
+int TULO__LiveRecords();
+// The record the calling thread looked up last (null: none, or unpinned).
+WindowData* TULO__PinnedRecord();
+// Frees the pages and what is selected into them, if they still exist; the
+// caller holds the mutex, or no other thread can reach the record.
+void TULO__DestroyPages(WindowData* wd);
 
 // Locks the record of hWnd (null: the current window) for at most 5000 ms and
 // returns its active page DC; the caller releases with TULO__ReleaseWintuloDC.
 // Returns null when the lock could not be taken in time: the caller must then
 // not draw, must not call TULO__ReleaseWintuloDC, and skips the operation.
 plat::HDC TULO__GetWintuloDC(plat::HWND hWnd);
-// Releases the lock taken by a successful TULO__GetWintuloDC.
+// Releases the lock taken by a successful TULO__GetWintuloDC; for a null hWnd
+// the record it locked (the calling thread's last lookup), even if the window
+// stopped being the current one meanwhile.
 void TULO__ReleaseWintuloDC(plat::HWND hWnd);
 
 // Entry of a window's thread; the argument is its WindowData.
 plat::DWORD TULO__ThreadInitWindow(void* record);
 
-// Takes the record's mutex, waiting at most 5000 ms. False: not taken (time-out, or no record).
+// Takes the record's mutex, waiting at most 5000 ms. False: not taken (time-out,
+// no record, or the window is closed: `closed` tells).
 bool TULO__Lock(WindowData* wd);
 // Releases one take of the record's mutex.
 void TULO__Unlock(WindowData* wd);
@@ -137,8 +208,9 @@ void PaintNow();
 
 // The drawing-operation frame: current-window lookup and lock on construction,
 // unlock on destruction (or at Refresh*). When the lock could not be taken
-// within 5000 ms the frame is empty (`!frame`): the operation must draw
-// nothing, change nothing in the pages and request no refresh.
+// within 5000 ms, or the window is being closed, the frame is empty
+// (`!frame`): the operation must draw nothing, read and change no field of
+// the record, and request no refresh.
 //
 //   void putpixel(int x, int y, int color) {
 //       COLORREF rgb = converttorgb(color);

@@ -582,7 +582,7 @@ TULO_API void releaseipicture(tulo_picture* picture);
 #include <sstream>
 
 /* The text stream: write into it with <<, then draw it with outstream() or outstreamxy(). */
-extern TULO_API std::ostringstream tuloout;
+extern TULO_API std::ostringstream& tuloout;
 /* Draws what was written into stream from (x, y), one line per line feed (each line one text
    height lower, starting again at x), and empties the stream. */
 TULO_API void outstreamxy(int x, int y, std::ostringstream& stream TULO_DEFAULT(tuloout));

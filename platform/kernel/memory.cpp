@@ -5,7 +5,11 @@
 // one table so that every call can reject an unknown value instead of
 // touching memory it does not own. A movable block's memory only moves while
 // it is unlocked, or when GlobalReAlloc is allowed to move it.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -188,6 +192,74 @@ std::size_t GlobalSize(HGLOBAL handle) {
     Block* block = FindGlobal(table, handle);
     if (!block) return kernel::Fail(ERROR_INVALID_HANDLE, std::size_t{0});
     return block->size;
+}
+
+namespace {
+
+// Fields of /proc/meminfo in bytes (the file gives kB); 0 for those missing.
+struct MemInfo {
+    std::uint64_t total = 0, available = 0, swapTotal = 0, swapFree = 0;
+};
+
+MemInfo ReadMemInfo() {
+    MemInfo info;
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (!file) return info;
+    char name[64];
+    unsigned long long kb = 0;
+    while (std::fscanf(file, "%63s %llu kB", name, &kb) == 2) {
+        const std::uint64_t bytes = static_cast<std::uint64_t>(kb) * 1024;
+        if (std::strcmp(name, "MemTotal:") == 0) info.total = bytes;
+        if (std::strcmp(name, "MemAvailable:") == 0) info.available = bytes;
+        if (std::strcmp(name, "SwapTotal:") == 0) info.swapTotal = bytes;
+        if (std::strcmp(name, "SwapFree:") == 0) info.swapFree = bytes;
+    }
+    std::fclose(file);
+    return info;
+}
+
+// Bytes of address space the process uses now, and of its data segment.
+void ReadProcessSize(std::uint64_t& addressSpace, std::uint64_t& data) {
+    addressSpace = data = 0;
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return;
+    unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
+    if (std::fscanf(file, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib, &dataPages) == 6) {
+        const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+        addressSpace = size * page;
+        data = dataPages * page;
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
+    if (!status || status->dwLength != sizeof(MEMORYSTATUSEX)) return kernel::Fail(ERROR_INVALID_PARAMETER, FALSE);
+    const MemInfo info = ReadMemInfo();
+    status->ullTotalPhys = info.total;
+    status->ullAvailPhys = std::min(info.available, info.total);
+    status->dwMemoryLoad = info.total ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / info.total) : 0;
+    status->ullTotalPageFile = info.total + info.swapTotal;
+    status->ullAvailPageFile = status->ullAvailPhys + info.swapFree;
+
+    // A 64-bit process has 128 TiB of user address space; the limits may cut it.
+    std::uint64_t total = std::uint64_t{1} << 47;
+    std::uint64_t used = 0, data = 0;
+    ReadProcessSize(used, data);
+    std::uint64_t avail = total > used ? total - used : 0;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        total = std::min<std::uint64_t>(total, limit.rlim_cur);
+        avail = std::min<std::uint64_t>(avail, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+    }
+    if (getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        avail = std::min<std::uint64_t>(avail, limit.rlim_cur > data ? limit.rlim_cur - data : 0);
+    }
+    status->ullTotalVirtual = total;
+    status->ullAvailVirtual = avail;
+    status->ullAvailExtendedVirtual = 0;
+    return TRUE;
 }
 
 }  // namespace plat

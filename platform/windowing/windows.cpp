@@ -20,6 +20,17 @@ constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 constexpr int kMaxExtent = 32767;  // message coordinates are 16-bit
 
+// a + b, held to the range of LONG: a window may be placed anywhere, and its
+// edges and client points are computed from its position without overflow.
+LONG AddSat(LONG a, LONG b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<LONG>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
+}
+LONG SubSat(LONG a, LONG b) {
+    const long long difference = static_cast<long long>(a) - b;
+    return static_cast<LONG>(std::clamp<long long>(difference, INT32_MIN, INT32_MAX));
+}
+
 std::shared_ptr<WindowClass> FindClassLocked(Registry& reg, LPCSTR name) {
     auto value = reinterpret_cast<std::uintptr_t>(name);
     for (auto& cls : reg.classes) {
@@ -235,7 +246,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;
     window->title = windowName ? windowName : "";
-    window->outer = RECT{x, y, x + width, y + height};
+    window->outer = RECT{x, y, AddSat(x, width), AddSat(y, height)};
     {
         Registry& reg = Reg();
         std::lock_guard<std::mutex> guard(reg.lock);
@@ -409,8 +420,8 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
     if (!GetWindowRect(hwnd, &outer)) return FALSE;
     auto window = Find(hwnd);
     if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    point->x += outer.left + window->clientOffset.x;
-    point->y += outer.top + window->clientOffset.y;
+    point->x = AddSat(point->x, AddSat(outer.left, window->clientOffset.x));
+    point->y = AddSat(point->y, AddSat(outer.top, window->clientOffset.y));
     return TRUE;
 }
 
@@ -420,8 +431,8 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) {
     if (!GetWindowRect(hwnd, &outer)) return FALSE;
     auto window = Find(hwnd);
     if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    point->x -= outer.left + window->clientOffset.x;
-    point->y -= outer.top + window->clientOffset.y;
+    point->x = SubSat(point->x, AddSat(outer.left, window->clientOffset.x));
+    point->y = SubSat(point->y, AddSat(outer.top, window->clientOffset.y));
     return TRUE;
 }
 
@@ -513,7 +524,10 @@ void NoteWindowMoved(HWND hwnd, int x, int y) {
     if (!window) return;
     std::lock_guard<std::mutex> guard(win::Reg().lock);
     RECT& r = window->outer;
-    r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+    const long long width = static_cast<long long>(r.right) - r.left;
+    const long long height = static_cast<long long>(r.bottom) - r.top;
+    r = RECT{x, y, AddSat(x, static_cast<LONG>(std::min<long long>(width, INT32_MAX))),
+             AddSat(y, static_cast<LONG>(std::min<long long>(height, INT32_MAX)))};
 }
 
 }  // namespace plat::display

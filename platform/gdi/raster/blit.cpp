@@ -14,6 +14,7 @@
 #include "gdi/dc.h"
 #include "gdi/raster/paint.h"
 #include "gdi/raster/span_ops.h"
+#include "plat/kernel.h"
 
 namespace plat {
 
@@ -28,7 +29,7 @@ Bitmap* ToBitmap(const void* h) {
     return (o && o->kind == ObjectKind::Bitmap) ? static_cast<Bitmap*>(o) : nullptr;
 }
 
-// A new bitmap, black, or null when its memory cannot be had.
+// A new bitmap, black, or null (ERROR_NOT_ENOUGH_MEMORY) when its memory cannot be had.
 Bitmap* NewBitmap(int width, int height, int bpp) {
     Bitmap* bm = nullptr;
     try {
@@ -44,6 +45,7 @@ Bitmap* NewBitmap(int width, int height, int bpp) {
         }
     } catch (const std::bad_alloc&) {
         delete bm;
+        plat::SetLastError(plat::ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     return static_cast<Bitmap*>(RegisterObject(bm));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "plat/types.h"
 
@@ -175,6 +176,24 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
 HGLOBAL GlobalFree(HGLOBAL block);
 // The usable size in bytes, 0 on failure.
 std::size_t GlobalSize(HGLOBAL block);
+
+// How much memory there is and how much the process can still get, in bytes.
+// Physical: the machine's memory and what is free or reclaimable now. Page
+// file: memory and swap together, what the process could commit. Virtual: the
+// process's address space under its limits (the address-space and data-size
+// limits where set) and what of it is not in use yet.
+struct MEMORYSTATUSEX {
+    DWORD dwLength;      // sizeof(MEMORYSTATUSEX), set by the caller
+    DWORD dwMemoryLoad;  // percent of physical memory in use
+    std::uint64_t ullTotalPhys;
+    std::uint64_t ullAvailPhys;
+    std::uint64_t ullTotalPageFile;
+    std::uint64_t ullAvailPageFile;
+    std::uint64_t ullTotalVirtual;
+    std::uint64_t ullAvailVirtual;
+    std::uint64_t ullAvailExtendedVirtual;  // always 0
+};
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 
 // ---- files ------------------------------------------------------------------------
 struct OVERLAPPED;  // asynchronous I/O is not offered: always pass null
