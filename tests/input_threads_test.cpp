@@ -49,12 +49,34 @@ TEST_F(KeyQueueThreads, ProducerAndGetchLoseNoKeyAndKeepTheOrder) {
             }
         }
     });
+    // getch runs on a thread of its own, so that a key that never comes (a
+    // code that is not queued) fails the test at once instead of hanging it.
     std::vector<int> got;
     got.reserve(expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) got.push_back(getch());
+    std::atomic<std::size_t> count{0};
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread reader([&] {
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            got.push_back(getch());
+            count = i + 1;
+        }
+        SetEvent(done);
+    });
     producer.join();
-    EXPECT_EQ(got, expected);
     ASSERT_TRUE(pt::Sync(hwnd_));
+    // Every key is queued by now: getch takes the rest without waiting.
+    const bool finished = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(finished) << "getch returned " << count << " of the " << expected.size()
+                          << " characters typed, then waited for more";
+    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) {
+        pt::FeedKeyPress(hwnd_, 'Z', "z");  // lets the reader finish
+        Sleep(1);
+    }
+    reader.join();
+    CloseHandle(done);
+    if (finished) {
+        EXPECT_EQ(got, expected);
+    }
     EXPECT_EQ(kbhit(), 0);
 }
 

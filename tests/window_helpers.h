@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "plat/kernel.h"
 #include "plat/testing.h"
 #include "tulo.h"
 #include "wintulo_internal.h"
@@ -83,10 +85,35 @@ inline ::testing::AssertionResult SamePage(const std::vector<int>& got, const st
     return ::testing::AssertionSuccess();
 }
 
-// Closes every window after each test, so that tests never see each other's windows.
+// Success when another thread can take window id's lock once the window's
+// thread has handled everything queued for it: no call kept it.
+inline ::testing::AssertionResult LockIsFree(int id) {
+    const plat::HWND hwnd = TULO__WindowTable[static_cast<std::size_t>(id)];
+    WindowData* wd = TULO__WindowTable.Record(id);
+    if (hwnd == nullptr || wd == nullptr) return ::testing::AssertionSuccess();
+    plat::testing::Sync(hwnd);
+    plat::DWORD result = plat::WAIT_FAILED;
+    std::thread other([&] {
+        // A paint that started just now ends long before this.
+        result = plat::WaitForSingleObject(wd->mutex, 1000);
+        if (result == plat::WAIT_OBJECT_0 || result == plat::WAIT_ABANDONED) plat::ReleaseMutex(wd->mutex);
+    });
+    other.join();
+    if (result == plat::WAIT_OBJECT_0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "window " << id << "'s lock "
+                                         << (result == plat::WAIT_ABANDONED
+                                                 ? "was left held by a thread that ended"
+                                                 : "is still held: a call returned without letting go of it");
+}
+
+// After each test checks that no call kept a window's lock, then closes every
+// window, so that tests never see each other's windows.
 class WindowTest : public ::testing::Test {
   protected:
-    void TearDown() override { closegraph(WINDOW_ALL); }
+    void TearDown() override {
+        for (std::size_t id = 0; id < TULO__WindowTable.size(); ++id) EXPECT_TRUE(LockIsFree(static_cast<int>(id)));
+        closegraph(WINDOW_ALL);
+    }
 };
 
 }  // namespace window_test
