@@ -6,9 +6,9 @@
 #   ./run.sh test   install what is missing, build and run every test:
 #                   plain, the installed library as a user links it, under
 #                   AddressSanitizer + UndefinedBehaviorSanitizer, the
-#                   threading tests under ThreadSanitizer, the end-to-end
-#                   tests on the real display under Xvfb, and each fuzz
-#                   target for about 30 seconds
+#                   threading tests and the stress test under ThreadSanitizer,
+#                   the end-to-end tests on the real display under Xvfb, and
+#                   each fuzz target for about 30 seconds
 #   ./run.sh bench  build and run the benchmarks (release build in build-release/)
 #
 # The commands work in any order on the same checkout: each one configures its
@@ -22,6 +22,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfree
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev
   xvfb xauth xdotool x11-utils imagemagick python3-pil clang libfuzzer-14-dev libclang-rt-14-dev)
 JOBS=$(nproc 2>/dev/null || echo 2)
+# Seconds the stress test runs under ThreadSanitizer.
+STRESS_SECONDS=${STRESS_SECONDS:-60}
 
 install_missing() {
   local missing=()
@@ -65,7 +67,7 @@ stage_plain() {
   echo "== plain build (unit and threading tests, the installed library as users link it)"
   configure build -DTULO_BUILD_TESTS=ON -DTULO_BUILD_BENCH=ON -DTULO_BUILD_DEMO=ON
   build build
-  ctest --test-dir build -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
+  ctest --test-dir build -LE 'e2e|stress' -j "$JOBS" --output-on-failure --no-tests=error
 }
 
 stage_e2e() {
@@ -78,15 +80,17 @@ stage_asan() {
   configure build-asan -DTULO_SANITIZE=address,undefined -DTULO_BUILD_TESTS=ON -DTULO_BUILD_BENCH=OFF \
     -DTULO_BUILD_DEMO=ON -DCMAKE_BUILD_TYPE=Debug
   build build-asan
-  ctest --test-dir build-asan -LE e2e -j "$JOBS" --output-on-failure --no-tests=error
+  ctest --test-dir build-asan -LE 'e2e|stress' -j "$JOBS" --output-on-failure --no-tests=error
 }
 
 stage_tsan() {
-  echo "== ThreadSanitizer (threading tests)"
+  echo "== ThreadSanitizer (threading tests, then the stress test for ${STRESS_SECONDS} s)"
   configure build-tsan -DTULO_SANITIZE=thread -DTULO_BUILD_TESTS=ON -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF
   build build-tsan
   # ThreadSanitizer needs the address space laid out without randomisation.
   setarch "$(uname -m)" -R ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure --no-tests=error
+  STRESS_SECONDS=$STRESS_SECONDS setarch "$(uname -m)" -R \
+    ctest --test-dir build-tsan -L stress --output-on-failure --no-tests=error
 }
 
 stage_fuzz() {
