@@ -188,6 +188,9 @@ bool RunWindow(WindowData* wd, DWORD& exitCode) {
     } catch (...) {
         // A message could not be handled (memory ran out): the window ends as
         // if closed; a mutex the procedure held is abandoned with the thread.
+        // Its pages go with the record.
+        wd->closed.store(true, std::memory_order_release);
+        SetEvent(wd->keyEvent);
         got = -1;
     }
     exitCode = got == -1 ? 0 : static_cast<DWORD>(msg.wParam);
