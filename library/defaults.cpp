@@ -65,7 +65,10 @@ extern "C" TULO_API void graphdefaults(void) {
     tulo::Frame frame;
     if (!frame) return;
     WindowData* wd = frame.window();
-    wd->mousePos = POINTS{0, 0};
+    {
+        std::lock_guard<std::mutex> guard(wd->mouseLock);
+        wd->mousePos = POINTS{0, 0};
+    }
     wd->refreshing = true;
     wd->fillStyle = SOLID_FILL;
     wd->drawColor = WHITE;

@@ -1,7 +1,6 @@
-// Keyboard and mouse input of a window: the key queue that the window thread
-// fills from WM_CHAR and the special keys of WM_KEYDOWN, and that kbhit and
-// getch empty on the program's thread; the eleven click queues, the last
-// mouse position and the mouse handlers that the mouse step keeps.
+// Keyboard input of a window: the key queue that the window thread fills from
+// WM_CHAR and the special keys of WM_KEYDOWN, and that kbhit and getch empty
+// on the program's thread. (Mouse input: mouse.cpp.)
 //
 // The key queue and its event: the window thread appends and signals keyEvent
 // only while it holds the window's mutex; getch resets the event only while it
@@ -64,21 +63,6 @@ void QueueSpecialKey(WindowData* wd, WPARAM virtualKey) {
     if (code == 0) return;
     const char pair[2] = {0, static_cast<char>(code)};
     Append(wd, pair, 2);
-}
-
-void RecordMouse(WindowData* wd, UINT message, LPARAM lParam) {
-    const int k = static_cast<int>(message - WM_MOUSEFIRST);
-    const POINTS point{static_cast<SHORT>(GET_X_LPARAM(lParam)), static_cast<SHORT>(GET_Y_LPARAM(lParam))};
-    if (!wd->keepAllClicks[k]) wd->clickQueues[k].clear();
-    try {
-        wd->clickQueues[k].push_back(point);
-    } catch (const std::bad_alloc&) {  // no memory: the event is not queued
-    }
-    // graphdefaults writes mousePos on the program's thread, under the same mutex.
-    WaitForSingleObject(wd->mutex, INFINITE);
-    wd->mousePos = point;
-    ReleaseMutex(wd->mutex);
-    if (wd->mouseHandlers[k] != nullptr) wd->mouseHandlers[k](point.x, point.y);
 }
 
 }  // namespace tulo

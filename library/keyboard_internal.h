@@ -1,6 +1,7 @@
 // The input family's share of the window procedure: what WndProc calls for
 // WM_CHAR, WM_KEYDOWN and the mouse messages. All of it runs on the window
-// thread; kbhit and getch (tulo.h) read the key queue on the program's thread.
+// thread; kbhit, getch and the mouse functions (tulo.h) read what it queued on
+// the program's thread.
 #pragma once
 
 #include "plat/types.h"
@@ -16,9 +17,10 @@ void cls_OnChar(plat::HWND hWnd, char ch, int repeat);
 // go to the key queue as 0 and their code; every other key queues nothing.
 void QueueSpecialKey(WindowData* wd, plat::WPARAM virtualKey);
 
-// The mouse step for WM_MOUSEMOVE .. WM_MOUSEWHEEL: the point into the kind's
-// click queue (only the latest unless keepAllClicks), mousePos, the handler.
-void RecordMouse(WindowData* wd, plat::UINT message, plat::LPARAM lParam);
+// The mouse step for WM_MOUSEMOVE .. WM_MOUSEWHEEL (mouse.cpp): the point into
+// the kind's click queue (only the latest unless keepAllClicks), mousePos in
+// client coordinates, then the kind's handler, called without any lock held.
+void RecordMouse(WindowData* wd, plat::HWND hWnd, plat::UINT message, plat::LPARAM lParam);
 
 // The code queued after a 0 for a special key, or 0 for any other key.
 int SpecialKeyCode(plat::WPARAM virtualKey);

@@ -246,7 +246,7 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
     // Mouse step: queue, last position and handler (input family); handling
     // then continues below.
-    if (wd != nullptr && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) RecordMouse(wd, message, lParam);
+    if (wd != nullptr && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) RecordMouse(wd, hWnd, message, lParam);
 
     switch (message) {
         case WM_DESTROY:
@@ -287,7 +287,7 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
                     break;
             }
             break;
-        case WM_LBUTTONDBLCLK:
+        case plat::WM_LBUTTONDBLCLK:
             return 1;
         default:
             break;

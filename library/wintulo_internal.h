@@ -6,8 +6,8 @@
 // each window has its window thread. The window table and the current window
 // are shared by all of them (see WindowTable). A record's fields that change
 // after the window is ready are read and written only while holding the
-// window's `mutex`; the fields fixed before the record is published (sizes,
-// title, flags, handles) are read without it.
+// window's `mutex` (the mouse state: `mouseLock`); the fields fixed before the
+// record is published (sizes, title, flags, handles) are read without it.
 //
 // Lifetimes: nothing here is ever destroyed by the program's exit, whichever
 // thread calls exit() and whatever the other threads are doing. A record is
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <mutex>
 #include <string>
 
 #include "plat/types.h"
@@ -30,6 +31,8 @@
 inline constexpr plat::DWORD TULO__LockTimeoutMs = 5000;
 // Mouse message kinds, WM_MOUSEMOVE (0x0200) to WM_MOUSEWHEEL (0x020A); index = message - 0x0200.
 inline constexpr int TULO__MouseKinds = 11;
+// Points a click queue keeps at most; beyond it the oldest go.
+inline constexpr std::size_t TULO__MaxQueuedClicks = 4096;
 
 using TULO__MouseHandler = void (*)(int x, int y);
 
@@ -69,8 +72,15 @@ struct WindowData {
     int aspectY = 0;
     int multX = 1, divX = 1, multY = 1, divY = 1;  // user character size
     int textAlignMode = 0;                         // 0 outtextxy alignment, 1 outtext alignment, 2 none applied
-    plat::POINTS mousePos{};                       // last mouse position (guarded by mutex)
+    // The mouse state, written by the window thread and read by the program's
+    // thread, under mouseLock: a lock of its own, so that a program polling for
+    // clicks never holds the window's lock against painting. clickCounts
+    // mirrors the queues' sizes (changed only under mouseLock) so that polling
+    // takes no lock at all.
+    std::mutex mouseLock;
+    plat::POINTS mousePos{};  // last mouse position, client coordinates
     std::deque<plat::POINTS> clickQueues[TULO__MouseKinds];
+    std::atomic<int> clickCounts[TULO__MouseKinds] = {};
     bool keepAllClicks[TULO__MouseKinds] = {};
     TULO__MouseHandler mouseHandlers[TULO__MouseKinds] = {};
     bool refreshing = true;        // automatic refresh after drawing

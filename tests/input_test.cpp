@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,11 @@ using namespace plat;
 namespace pt = plat::testing;
 
 namespace {
+
+// tulo.h names the mouse kinds too; here the platform's constants are meant.
+using plat::WM_LBUTTONDBLCLK, plat::WM_LBUTTONDOWN, plat::WM_LBUTTONUP, plat::WM_MBUTTONDBLCLK, plat::WM_MBUTTONDOWN,
+    plat::WM_MBUTTONUP, plat::WM_MOUSEMOVE, plat::WM_MOUSEWHEEL, plat::WM_RBUTTONDBLCLK, plat::WM_RBUTTONDOWN,
+    plat::WM_RBUTTONUP;
 
 // ---- the messages windowing makes of the user's input ----------------------------------
 
@@ -383,57 +389,178 @@ TEST_F(InputWindow, SpecialKeyWakesAWaitingGetch) {
     later.get();
 }
 
-TEST_F(InputWindow, ClickQueuesKeepOnlyTheLatestUnlessAskedForAll) {
+// Every point getmouseclick has to give for `kind`, oldest first, until it gives -1, -1.
+std::vector<std::pair<int, int>> TakeClicks(int kind) {
+    std::vector<std::pair<int, int>> points;
+    for (;;) {
+        int x = 0, y = 0;
+        getmouseclick(kind, x, y);
+        if (x == -1 && y == -1) return points;
+        points.emplace_back(x, y);
+        if (points.size() > 10000) return points;  // never ends: a fault of its own
+    }
+}
+
+TEST_F(InputWindow, GetMouseClickGivesTheLatestPointOrEveryPointInOrder) {
     // Presses far apart in time, so that none becomes a double click.
     DWORD t = 500000;
-    for (int i = 0; i < 10; ++i, t += 1000) {
-        pt::FeedMouse(hwnd_, WM_LBUTTONDOWN, 10 + i, 20 + i, 0, t);
-        pt::FeedMouse(hwnd_, WM_LBUTTONUP, 10 + i, 20 + i, 0, t + 1);
-    }
-    ASSERT_TRUE(pt::Sync(hwnd_));
-    const auto& downs = wd_->clickQueues[WM_LBUTTONDOWN - WM_MOUSEFIRST];
-    ASSERT_EQ(downs.size(), 1u);
-    EXPECT_EQ(downs.front().x, 19);
-    EXPECT_EQ(downs.front().y, 29);
-    EXPECT_TRUE(wd_->clickQueues[WM_LBUTTONDBLCLK - WM_MOUSEFIRST].empty());
+    auto press = [&](UINT down, int x, int y) {
+        pt::FeedMouse(hwnd_, down, x, y, 0, t);
+        pt::FeedMouse(hwnd_, down + 1, x, y, 0, t + 1);
+        t += 1000;
+    };
+    EXPECT_EQ(ismouseclick(WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(TakeClicks(WM_LBUTTONDOWN), (std::vector<std::pair<int, int>>{}));
 
-    wd_->keepAllClicks[WM_RBUTTONDOWN - WM_MOUSEFIRST] = true;
-    for (int i = 0; i < 10; ++i, t += 1000) pt::FeedMouse(hwnd_, WM_RBUTTONDOWN, i, -i, 0, t);
-    for (int i = 0; i < 10; ++i, t += 1000) pt::FeedMouse(hwnd_, WM_RBUTTONUP, i, -i, 0, t);
+    for (int i = 0; i < 10; ++i) press(WM_LBUTTONDOWN, 10 + i, 20 - i);
     ASSERT_TRUE(pt::Sync(hwnd_));
-    const auto& all = wd_->clickQueues[WM_RBUTTONDOWN - WM_MOUSEFIRST];
-    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(ismouseclick(WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(ismouseclick(WM_LBUTTONUP), 1);
+    EXPECT_EQ(ismouseclick(WM_LBUTTONDBLCLK), 0);
+    EXPECT_EQ(TakeClicks(WM_LBUTTONDOWN), (std::vector<std::pair<int, int>>{{19, 11}}));
+    EXPECT_EQ(ismouseclick(WM_LBUTTONDOWN), 0);
+
+    setmousequeuestatus(WM_RBUTTONDOWN, true);
+    std::vector<std::pair<int, int>> expected;
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(all[static_cast<std::size_t>(i)].x, i);
-        EXPECT_EQ(all[static_cast<std::size_t>(i)].y, -i);
+        press(WM_RBUTTONDOWN, i, -i);
+        expected.emplace_back(i, -i);
+    }
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    EXPECT_EQ(TakeClicks(WM_RBUTTONDOWN), expected);
+    // Its button-up queue still keeps the latest only.
+    EXPECT_EQ(TakeClicks(WM_RBUTTONUP), (std::vector<std::pair<int, int>>{{9, -9}}));
+
+    // Back to the latest only: the next event replaces what is queued.
+    press(WM_RBUTTONDOWN, 1, 1);
+    press(WM_RBUTTONDOWN, 2, 2);
+    setmousequeuestatus(WM_RBUTTONDOWN, false);
+    press(WM_RBUTTONDOWN, 3, 3);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    EXPECT_EQ(TakeClicks(WM_RBUTTONDOWN), (std::vector<std::pair<int, int>>{{3, 3}}));
+
+    press(WM_MBUTTONDOWN, 5, 6);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    clearmouseclick(WM_MBUTTONDOWN);
+    EXPECT_EQ(ismouseclick(WM_MBUTTONDOWN), 0);
+    EXPECT_EQ(ismouseclick(WM_MBUTTONUP), 1);
+}
+
+TEST_F(InputWindow, AQueueKeepingEveryPointKeepsTheLatest4096) {
+    setmousequeuestatus(WM_MOUSEMOVE, true);
+    for (int i = 0; i < 5000; ++i) pt::FeedMouse(hwnd_, WM_MOUSEMOVE, i % 160, i / 160);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    const auto moves = TakeClicks(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 4096u);
+    EXPECT_EQ(moves.front(), std::make_pair(904 % 160, 904 / 160));
+    EXPECT_EQ(moves.back(), std::make_pair(4999 % 160, 4999 / 160));
+}
+
+TEST_F(InputWindow, KindsOutsideTheMouseEventsHoldNothing) {
+    pt::FeedMouse(hwnd_, WM_MOUSEMOVE, 3, 4);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    for (int kind : {0, 0x01FF, 0x020B, -1, 0x0100}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(ismouseclick(kind), 0);
+        int x = 7, y = 7;
+        getmouseclick(kind, x, y);
+        EXPECT_EQ(x, -1);
+        EXPECT_EQ(y, -1);
+        clearmouseclick(kind);
+        setmousequeuestatus(kind, true);
+        EXPECT_FALSE(registermousehandler(kind, nullptr));
+    }
+    EXPECT_EQ(ismouseclick(WM_MOUSEMOVE), 1);
+}
+
+TEST_F(InputWindow, DoubleClicksGoToTheirOwnKind) {
+    struct Case {
+        UINT down;
+        int doubleKind;
+    };
+    const Case cases[] = {
+        {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}, {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK}, {WM_MBUTTONDOWN, WM_MBUTTONDBLCLK}};
+    DWORD t = 700000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doubleKind);
+        pt::FeedMouse(hwnd_, c.down, 40, 50, 0, t);
+        pt::FeedMouse(hwnd_, c.down + 1, 40, 50, 0, t + 10);
+        pt::FeedMouse(hwnd_, c.down, 41, 51, 0, t + 100);
+        pt::FeedMouse(hwnd_, c.down + 1, 41, 51, 0, t + 110);
+        t += 10000;
+        ASSERT_TRUE(pt::Sync(hwnd_));
+        EXPECT_EQ(TakeClicks(c.doubleKind), (std::vector<std::pair<int, int>>{{41, 51}}));
+        EXPECT_EQ(TakeClicks(static_cast<int>(c.down)), (std::vector<std::pair<int, int>>{{40, 50}}));
+        for (const Case& other : cases) {
+            if (other.doubleKind != c.doubleKind) {
+                EXPECT_EQ(ismouseclick(other.doubleKind), 0);
+            }
+        }
     }
 }
 
+std::mutex g_handledLock;
 std::vector<std::pair<int, int>> g_handled;
-void RecordMove(int x, int y) {
+std::vector<DWORD> g_handlerThreads;
+void RecordEvent(int x, int y) {
+    std::lock_guard<std::mutex> guard(g_handledLock);
     g_handled.emplace_back(x, y);
+    g_handlerThreads.push_back(GetCurrentThreadId());
 }
 
-TEST_F(InputWindow, MouseStepKeepsSignedPositionsForQueueHandlerAndMousePos) {
-    g_handled.clear();
-    wd_->mouseHandlers[0] = RecordMove;
+TEST_F(InputWindow, HandlersGetEachEventOnTheWindowThreadAndTheEventIsQueuedToo) {
+    {
+        std::lock_guard<std::mutex> guard(g_handledLock);
+        g_handled.clear();
+        g_handlerThreads.clear();
+    }
+    ASSERT_TRUE(registermousehandler(WM_MOUSEMOVE, RecordEvent));
+    ASSERT_TRUE(registermousehandler(WM_LBUTTONUP, RecordEvent));
     pt::FeedMouse(hwnd_, WM_MOUSEMOVE, -5, -300);
     pt::FeedMouse(hwnd_, WM_MOUSEMOVE, 12, 34);
+    pt::FeedMouse(hwnd_, WM_LBUTTONDOWN, 13, 35, 0, 900000);
+    pt::FeedMouse(hwnd_, WM_LBUTTONUP, 14, 36, 0, 900001);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    ASSERT_TRUE(registermousehandler(WM_MOUSEMOVE, nullptr));
+    pt::FeedMouse(hwnd_, WM_MOUSEMOVE, 1, 2);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    std::lock_guard<std::mutex> guard(g_handledLock);
+    EXPECT_EQ(g_handled, (std::vector<std::pair<int, int>>{{-5, -300}, {12, 34}, {14, 36}}));
+    for (DWORD thread : g_handlerThreads) {
+        EXPECT_EQ(thread, wd_->threadId);
+        EXPECT_NE(thread, GetCurrentThreadId());
+    }
+    EXPECT_EQ(TakeClicks(WM_LBUTTONUP), (std::vector<std::pair<int, int>>{{14, 36}}));
+    EXPECT_EQ(TakeClicks(WM_MOUSEMOVE), (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+TEST_F(InputWindow, MouseXAndYFollowTheLastEventInClientCoordinates) {
+    EXPECT_EQ(mousex(), 0);
+    EXPECT_EQ(mousey(), 0);
+    const struct {
+        UINT message;
+        int x, y;
+    } events[] = {{WM_MOUSEMOVE, 12, 34}, {WM_MOUSEMOVE, -5, -300}, {WM_RBUTTONDOWN, 150, 110}};
+    for (const auto& e : events) {
+        pt::FeedMouse(hwnd_, e.message, e.x, e.y);
+        ASSERT_TRUE(pt::Sync(hwnd_));
+        EXPECT_EQ(mousex(), e.x);
+        EXPECT_EQ(mousey(), e.y);
+    }
+    // The wheel's queued point is on the screen, as the system gives it; the
+    // last position stays a client point.
     pt::FeedMouse(hwnd_, WM_MOUSEWHEEL, 10, 20, MAKELPARAM(0, WHEEL_DELTA));
     ASSERT_TRUE(pt::Sync(hwnd_));
-    EXPECT_EQ(g_handled, (std::vector<std::pair<int, int>>{{-5, -300}, {12, 34}}));
-    // The wheel's point is on the screen, stored as it came.
+    EXPECT_EQ(mousex(), 10);
+    EXPECT_EQ(mousey(), 20);
     POINT screen{10, 20};
     ClientToScreen(hwnd_, &screen);
-    const auto& wheel = wd_->clickQueues[WM_MOUSEWHEEL - WM_MOUSEFIRST];
-    ASSERT_EQ(wheel.size(), 1u);
-    EXPECT_EQ(wheel.front().x, screen.x);
-    EXPECT_EQ(wheel.front().y, screen.y);
-    EXPECT_EQ(wd_->mousePos.x, screen.x);
-    EXPECT_EQ(wd_->mousePos.y, screen.y);
-    const auto& moves = wd_->clickQueues[0];
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves.front().x, 12);
+    ASSERT_NE(screen.x, 10);
+    EXPECT_EQ(TakeClicks(WM_MOUSEWHEEL), (std::vector<std::pair<int, int>>{{screen.x, screen.y}}));
+    // graphdefaults starts the position again.
+    graphdefaults();
+    EXPECT_EQ(mousex(), 0);
+    EXPECT_EQ(mousey(), 0);
 }
 
 TEST_F(InputWindow, MouseMessagesWithoutARecordAreNotRecorded) {

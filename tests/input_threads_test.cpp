@@ -1,6 +1,7 @@
-// The key queue between threads: a producer typing while the program's thread
-// reads with getch, and what kbhit and getch do while another thread keeps the
-// window's mutex past their 5000 ms limit.
+// The input queues between threads: a producer typing while the program's
+// thread reads with getch, what kbhit and getch do while another thread keeps
+// the window's mutex past their 5000 ms limit, and clicks arriving while the
+// program polls for them without any delay.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -78,6 +79,39 @@ TEST_F(KeyQueueThreads, ProducerAndGetchLoseNoKeyAndKeepTheOrder) {
         EXPECT_EQ(got, expected);
     }
     EXPECT_EQ(kbhit(), 0);
+}
+
+TEST_F(KeyQueueThreads, PollingForClicksWithoutDelayLosesNoneAndStarvesNothing) {
+    constexpr int kClicks = 2000;
+    setmousequeuestatus(::WM_LBUTTONDOWN, true);
+    std::atomic<int> handled{0};
+    static std::atomic<int>* counter;
+    counter = &handled;
+    registermousehandler(::WM_LBUTTONDOWN, [](int, int) { counter->fetch_add(1); });
+    std::thread producer([this] {
+        // Far apart in time, so that no press becomes a double click.
+        for (int i = 0; i < kClicks; ++i) {
+            pt::FeedMouse(hwnd_, plat::WM_LBUTTONDOWN, i % 80, i / 80, 0, 1000000 + 1000 * i);
+            if (i % 64 == 0) pt::Sync(hwnd_);  // stay below the 4096 points the queue keeps
+        }
+    });
+    std::vector<int> got;
+    while (static_cast<int>(got.size()) < kClicks) {
+        if (!ismouseclick(::WM_LBUTTONDOWN)) continue;
+        int x, y;
+        getmouseclick(::WM_LBUTTONDOWN, x, y);
+        got.push_back(y * 80 + x);
+    }
+    producer.join();
+    std::vector<int> expected(kClicks);
+    for (int i = 0; i < kClicks; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(handled.load(), kClicks);
+    // The window thread still paints while the program polls.
+    setfillstyle(SOLID_FILL, WHITE);
+    bar(0, 0, 10, 10);
+    ASSERT_TRUE(pt::Sync(hwnd_));
+    EXPECT_EQ(pt::ScreenPixel(hwnd_, 5, 5), window_test::kWhite);
 }
 
 // Holds a window's mutex on a thread of its own until told to let go.

@@ -191,6 +191,24 @@ enum tulo_special_keys {
     KEY_F9 = 67
 };
 
+/* Mouse event kinds for the mouse functions: the message numbers of the events. A program (or a header
+   it includes first) that already defines WM_MOUSEMOVE keeps its own names. */
+#ifndef WM_MOUSEMOVE
+enum tulo_mouse_kinds {
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_LBUTTONDBLCLK = 0x0203,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    WM_RBUTTONDBLCLK = 0x0206,
+    WM_MBUTTONDOWN = 0x0207,
+    WM_MBUTTONUP = 0x0208,
+    WM_MBUTTONDBLCLK = 0x0209,
+    WM_MOUSEWHEEL = 0x020A
+};
+#endif
+
 /* ---- end constants ---- */
 
 /* ---- getter records ---- */
@@ -276,6 +294,35 @@ TULO_API int kbhit(void);
 TULO_API int getch(void);
 
 /* ---- end keyboard ---- */
+
+/* ---- mouse ---- */
+
+/* Each window keeps one queue of points per mouse event kind (WM_MOUSEMOVE .. WM_MOUSEWHEEL). By default a
+   queue holds only the latest point of its kind; with setmousequeuestatus(kind, true) it keeps every point
+   (the latest 4096). Points are client coordinates, except WM_MOUSEWHEEL's, which are screen coordinates.
+   A kind outside WM_MOUSEMOVE .. WM_MOUSEWHEEL holds nothing and changes nothing. */
+
+/* 1 if the queue of kind holds a point, else 0; never waits. */
+TULO_API int ismouseclick(int kind);
+/* Takes the oldest point of kind into x and y, or gives -1, -1 when there is none. */
+#ifdef __cplusplus
+TULO_API void getmouseclick(int kind, int& x, int& y);
+#else
+TULO_API void getmouseclick(int kind, int* x, int* y);
+#endif
+/* Empties the queue of kind. */
+TULO_API void clearmouseclick(int kind);
+/* The x of the last mouse position in the window's client area (0 before any mouse event). */
+TULO_API int mousex(void);
+/* The y of the last mouse position in the window's client area (0 before any mouse event). */
+TULO_API int mousey(void);
+/* keepall true: the queue of kind keeps every point (the latest 4096); false: only the latest. */
+TULO_API void setmousequeuestatus(int kind, bool keepall);
+/* Calls handler(x, y) on the window's own thread for every event of kind (a null handler: none); the event
+   is queued as well. False for a kind outside WM_MOUSEMOVE .. WM_MOUSEWHEEL. */
+TULO_API bool registermousehandler(int kind, void (*handler)(int x, int y));
+
+/* ---- end mouse ---- */
 
 /* ---- colours ---- */
 
