@@ -293,6 +293,10 @@ TEST_F(InputMessages, ThirdQuickPressStartsANewPair) {
 
 // ---- what a graphics window makes of it -------------------------------------------------
 
+bool IsKeypadDigitOrPoint(UINT key) {
+    return (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) || key == VK_DECIMAL;
+}
+
 class InputWindow : public window_test::WindowTest {
   protected:
     void SetUp() override {
@@ -334,9 +338,6 @@ TEST_F(InputWindow, KeysQueueWhatTheClassicKeyboardGave) {
     };
     const Case cases[] = {
         {"Up", 0, VK_UP, nullptr, false, {0, KEY_UP}},
-        {"keypad 8 with Num Lock", 0, VK_NUMPAD0 + 8, "8", true, {56}},
-        {"keypad 8 without Num Lock", 0, VK_NUMPAD0 + 8, nullptr, false, {0, KEY_UP}},
-        {"keypad 5 without Num Lock", 0, VK_NUMPAD0 + 5, nullptr, false, {0, KEY_CENTER}},
         {"F1", 0, VK_F1, nullptr, false, {0, KEY_F1}},
         {"F9", 0, VK_F1 + 8, nullptr, false, {0, KEY_F9}},
         {"Page Down", 0, VK_NEXT, nullptr, false, {0, KEY_PGDN}},
@@ -360,6 +361,46 @@ TEST_F(InputWindow, KeysQueueWhatTheClassicKeyboardGave) {
         pt::FeedKeyPress(hwnd_, c.key, c.text, c.numLock);
         if (c.modifier) pt::FeedKeyUp(hwnd_, c.modifier);
         EXPECT_EQ(Drain(), c.expected);
+    }
+}
+
+TEST_F(InputWindow, EveryKeypadKeyWithNumLockOnAndOff) {
+    // What getch returns for each key of the keypad: with Num Lock on the
+    // display types the key's character; with it off the digit keys and the
+    // point are the cursor and editing keys of the classic keypad layout.
+    struct Case {
+        const char* name;
+        UINT key;
+        const char* text;  // what the display types with Num Lock on
+        std::vector<int> numLockOn;
+        std::vector<int> numLockOff;
+    };
+    const Case cases[] = {
+        {"0", VK_NUMPAD0, "0", {'0'}, {0, KEY_INSERT}},
+        {"1", VK_NUMPAD0 + 1, "1", {'1'}, {0, KEY_END}},
+        {"2", VK_NUMPAD0 + 2, "2", {'2'}, {0, KEY_DOWN}},
+        {"3", VK_NUMPAD0 + 3, "3", {'3'}, {0, KEY_PGDN}},
+        {"4", VK_NUMPAD0 + 4, "4", {'4'}, {0, KEY_LEFT}},
+        {"5", VK_NUMPAD0 + 5, "5", {'5'}, {0, KEY_CENTER}},
+        {"6", VK_NUMPAD0 + 6, "6", {'6'}, {0, KEY_RIGHT}},
+        {"7", VK_NUMPAD0 + 7, "7", {'7'}, {0, KEY_HOME}},
+        {"8", VK_NUMPAD0 + 8, "8", {'8'}, {0, KEY_UP}},
+        {"9", VK_NUMPAD0 + 9, "9", {'9'}, {0, KEY_PGUP}},
+        {"point", VK_DECIMAL, ".", {'.'}, {0, KEY_DELETE}},
+        // The operators type their character whatever Num Lock says.
+        {"divide", VK_DIVIDE, "/", {'/'}, {'/'}},
+        {"multiply", VK_MULTIPLY, "*", {'*'}, {'*'}},
+        {"subtract", VK_SUBTRACT, "-", {'-'}, {'-'}},
+        {"add", VK_ADD, "+", {'+'}, {'+'}},
+        {"Enter", VK_RETURN, nullptr, {13}, {13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool digitOrPoint = IsKeypadDigitOrPoint(c.key);
+        pt::FeedKeyPress(hwnd_, c.key, c.text, true);
+        EXPECT_EQ(Drain(), c.numLockOn) << "Num Lock on";
+        pt::FeedKeyPress(hwnd_, c.key, digitOrPoint ? nullptr : c.text, false);
+        EXPECT_EQ(Drain(), c.numLockOff) << "Num Lock off";
     }
 }
 
