@@ -26,6 +26,15 @@ extern "C" {
 #define TULO_DEFAULT(value)
 #endif
 
+/* The default arguments of initwindow() and closegraph(): C++ callers get them from the declarations, C
+   callers from the short forms at the end of this header. */
+#define TULO__DEFAULT_TITLE "Windows TULO"
+#define TULO__DEFAULT_LEFT 0
+#define TULO__DEFAULT_TOP 0
+#define TULO__DEFAULT_DOUBLE_BUFFER false
+#define TULO__DEFAULT_CLOSE_BEHAVIOUR true
+#define TULO__DEFAULT_CLOSE_ID WINDOW_ALL
+
 /* ---- constants ---- */
 
 /* The sixteen palette colours (colour values 0 to 15). */
@@ -250,14 +259,15 @@ typedef struct ArcCoordinates {
 /* Opens a window with a width x height client area, title (empty: a caption-less
    window), outer top-left corner at (left, top); makes it current and returns its
    id, or -1 on failure. closeBehaviour true: the close box ends the program. */
-TULO_API int initwindow(int width, int height, const char* title TULO_DEFAULT("Windows TULO"), int left TULO_DEFAULT(0),
-                        int top TULO_DEFAULT(0), bool doubleBuffer TULO_DEFAULT(false),
-                        bool closeBehaviour TULO_DEFAULT(true));
+TULO_API int initwindow(int width, int height, const char* title TULO_DEFAULT(TULO__DEFAULT_TITLE),
+                        int left TULO_DEFAULT(TULO__DEFAULT_LEFT), int top TULO_DEFAULT(TULO__DEFAULT_TOP),
+                        bool doubleBuffer TULO_DEFAULT(TULO__DEFAULT_DOUBLE_BUFFER),
+                        bool closeBehaviour TULO_DEFAULT(TULO__DEFAULT_CLOSE_BEHAVIOUR));
 /* Opens a "Windows TULO" window sized by *driver and *mode (DETECT: VGA, VGAHI
    written back); path is not used. A driver outside 0..10 records grInvalidDriver. */
 TULO_API void initgraph(int* driver, int* mode, const char* path);
 /* Closes window id, the current one (WINDOW_CURRENT) or all (WINDOW_ALL); other ids do nothing. */
-TULO_API void closegraph(int id TULO_DEFAULT(WINDOW_ALL));
+TULO_API void closegraph(int id TULO_DEFAULT(TULO__DEFAULT_CLOSE_ID));
 /* The id of the current window, or WINDOW_NONE. */
 TULO_API int getcurrentwindow(void);
 /* Makes open window id current; any other id changes nothing. */
@@ -637,5 +647,51 @@ TULO_API void outstreamxy(int x, int y, std::ostringstream& stream TULO_DEFAULT(
 TULO_API void outstream(std::ostringstream& stream TULO_DEFAULT(tuloout));
 #endif
 /* ---- end text stream ---- */
+
+/* ---- short forms for C ---- */
+#ifndef __cplusplus
+/* C has no default arguments: function-like macros give C callers the short forms that C++ callers write,
+   closegraph() and initwindow(width, height) up to all seven arguments, by counting the arguments. Only the
+   calls change: the functions, their types and their addresses stay as declared above, and a call with a
+   wrong number of arguments is still refused by the compiler. Plain C99, no compiler extension. */
+
+#define TULO__CAT(a, b) TULO__CAT_(a, b)
+#define TULO__CAT_(a, b) a##b
+#define TULO__ARG17(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, n, ...) n
+/* The number of arguments, 1 to 7, or M for more; an empty list counts as 1 (see TULO__IS_EMPTY). */
+#define TULO__COUNT(...) TULO__ARG17(__VA_ARGS__, M, M, M, M, M, M, M, M, M, 7, 6, 5, 4, 3, 2, 1, 0)
+/* 1 if the arguments hold a comma at the top level, else 0. */
+#define TULO__HAS_COMMA(...) TULO__ARG17(__VA_ARGS__, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0)
+#define TULO__COMMA_IF_CALLED(...) ,
+/* 1 if the argument list is empty, else 0: only an empty list makes a comma in the fourth probe alone. */
+#define TULO__IS_EMPTY(...)                                                                           \
+    TULO__IS_EMPTY_(TULO__HAS_COMMA(__VA_ARGS__), TULO__HAS_COMMA(TULO__COMMA_IF_CALLED __VA_ARGS__), \
+                    TULO__HAS_COMMA(__VA_ARGS__()), TULO__HAS_COMMA(TULO__COMMA_IF_CALLED __VA_ARGS__()))
+#define TULO__IS_EMPTY_(a, b, c, d) TULO__HAS_COMMA(TULO__PASTE5(TULO__EMPTY_CASE_, a, b, c, d))
+#define TULO__PASTE5(a, b, c, d, e) a##b##c##d##e
+#define TULO__EMPTY_CASE_0001 ,
+
+/* closegraph() closes every window; closegraph(id) as declared. */
+#define closegraph(...) TULO__CAT(TULO__CLOSEGRAPH_, TULO__IS_EMPTY(__VA_ARGS__))(__VA_ARGS__)
+#define TULO__CLOSEGRAPH_1(...) (closegraph)(TULO__DEFAULT_CLOSE_ID)
+#define TULO__CLOSEGRAPH_0(...) (closegraph)(__VA_ARGS__)
+
+/* initwindow(width, height [, title [, left [, top [, doubleBuffer [, closeBehaviour]]]]]). */
+#define initwindow(...) TULO__CAT(TULO__INITWINDOW_, TULO__COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define TULO__INITWINDOW_1(...) (initwindow)(__VA_ARGS__)
+#define TULO__INITWINDOW_2(...)                                                                                        \
+    (initwindow)(__VA_ARGS__, TULO__DEFAULT_TITLE, TULO__DEFAULT_LEFT, TULO__DEFAULT_TOP, TULO__DEFAULT_DOUBLE_BUFFER, \
+                 TULO__DEFAULT_CLOSE_BEHAVIOUR)
+#define TULO__INITWINDOW_3(...)                                                                   \
+    (initwindow)(__VA_ARGS__, TULO__DEFAULT_LEFT, TULO__DEFAULT_TOP, TULO__DEFAULT_DOUBLE_BUFFER, \
+                 TULO__DEFAULT_CLOSE_BEHAVIOUR)
+#define TULO__INITWINDOW_4(...) \
+    (initwindow)(__VA_ARGS__, TULO__DEFAULT_TOP, TULO__DEFAULT_DOUBLE_BUFFER, TULO__DEFAULT_CLOSE_BEHAVIOUR)
+#define TULO__INITWINDOW_5(...) (initwindow)(__VA_ARGS__, TULO__DEFAULT_DOUBLE_BUFFER, TULO__DEFAULT_CLOSE_BEHAVIOUR)
+#define TULO__INITWINDOW_6(...) (initwindow)(__VA_ARGS__, TULO__DEFAULT_CLOSE_BEHAVIOUR)
+#define TULO__INITWINDOW_7(...) (initwindow)(__VA_ARGS__)
+#define TULO__INITWINDOW_M(...) (initwindow)(__VA_ARGS__)
+#endif
+/* ---- end short forms for C ---- */
 
 #endif /* TULO_H */
