@@ -9,6 +9,7 @@
 // from a character already taken is cleared before the queue can run empty.
 #include <new>
 
+#include "automation_internal.h"
 #include "keyboard_internal.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
@@ -76,10 +77,13 @@ void QueueSpecialKey(WindowData* wd, WPARAM virtualKey) {
 
 extern "C" TULO_API int kbhit(void) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    if (!TULO__Lock(wd)) return 0;
-    const int waiting = wd->keyQueue.empty() ? 0 : 1;
-    TULO__Unlock(wd);
-    return waiting;
+    for (;;) {
+        if (!TULO__Lock(wd)) return 0;
+        const int waiting = wd->keyQueue.empty() ? 0 : 1;
+        TULO__Unlock(wd);
+        // No key: the program waits for input, which a scripted run may give now.
+        if (waiting || !tulo::automation::InputMissed(wd, false)) return waiting;
+    }
 }
 
 extern "C" TULO_API int getch(void) {
@@ -100,6 +104,8 @@ extern "C" TULO_API int getch(void) {
         TULO__Unlock(wd);
         // What was drawn before the wait is shown before it.
         tulo::PaintNow();
+        if (tulo::automation::InputMissed(wd, true)) continue;  // a scripted event came: look again
+        tulo::automation::Waiting waiting;
         WaitForSingleObject(wd->keyEvent, INFINITE);
     }
 }

@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 
+#include "automation_internal.h"
 #include "keyboard_internal.h"
 #include "plat/windowing.h"
 
@@ -29,10 +30,12 @@ void SetCount(WindowData* wd, int k) {
     wd->clickCounts[k].store(static_cast<int>(wd->clickQueues[k].size()), std::memory_order_release);
 }
 
-// A poll that found nothing: the thread steps aside, so that a loop polling
-// without delay leaves the processor to the window and display threads.
-// True: look again.
-bool Missed(WindowData*) {
+// A poll that found nothing: the program waits for input. A scripted run may
+// give the next event now (true: look again); otherwise the thread steps
+// aside, so that a loop polling without delay leaves the processor to the
+// window and display threads.
+bool Missed(WindowData* wd) {
+    if (tulo::automation::InputMissed(wd, false)) return true;
     std::this_thread::yield();
     return false;
 }

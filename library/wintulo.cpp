@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "automation_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
@@ -497,6 +498,7 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
         return -1;
     }
     TULO__CurrentWindow.store(id, std::memory_order_release);
+    tulo::automation::WindowOpened(id, wd->hWnd);
 
     // Start state: default settings, then a black active page drawn through the
     // public operations, which all work on the new (current) window.
@@ -538,6 +540,7 @@ extern "C" TULO_API void closegraph(int id) {
         for (int i = 0; i < count; ++i) closegraph(i);
         return;
     }
+    tulo::automation::WindowClosing(id);  // its picture, when asked for
     // The entry is emptied first: from here on no lookup finds the window, and
     // of two threads closing it only one goes on.
     WindowData* wd = TULO__WindowTable.Take(id);

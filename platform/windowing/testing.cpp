@@ -118,34 +118,7 @@ bool SaveScreenBmp(HWND hwnd, const char* path) {
     std::vector<std::uint32_t> pixels;
     int w, h;
     if (!path || !ReadScreen(hwnd, pixels, w, h)) return false;
-    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(w) * 3 + 3) & ~3u;
-    const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(h);
-    unsigned char header[54] = {'B', 'M'};
-    auto put32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    put32(2, 54 + imageBytes);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(w));
-    put32(22, static_cast<std::uint32_t>(h));
-    header[26] = 1;
-    header[28] = 24;
-    put32(34, imageBytes);
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-    std::vector<unsigned char> row(rowBytes, 0);
-    for (int y = h - 1; y >= 0 && ok; --y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = pixels[static_cast<std::size_t>(y) * w + x];
-            row[x * 3] = static_cast<unsigned char>(p);
-            row[x * 3 + 1] = static_cast<unsigned char>(p >> 8);
-            row[x * 3 + 2] = static_cast<unsigned char>(p >> 16);
-        }
-        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-    }
-    return std::fclose(f) == 0 && ok;
+    return SavePicture(path, pixels.data(), w, h, PictureFormat::Bmp);
 }
 
 void SendCloseRequest(HWND hwnd) {

@@ -1,6 +1,8 @@
 // Test access to the display: force the in-memory display, inspect windows,
-// read what a window shows, and act as the user would (close box, system menu,
-// keys, mouse). For tests only; the public library header never includes it.
+// read what a window shows and save it as a picture file, and act as the user
+// would (close box, system menu, keys, mouse). For tests, and for the
+// library's automation family, which drives windows for scripted runs; the
+// public library header never includes it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,15 @@ bool ReadScreen(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& 
 std::uint32_t ScreenPixel(HWND hwnd, int x, int y);
 // Writes what the window shows as a 24-bit BMP file.
 bool SaveScreenBmp(HWND hwnd, const char* path);
+
+// Picture files of 0x00RRGGBB pixels, rows top to bottom: PNG (8-bit RGB) or
+// 24-bit BMP. The file is complete or not there: it is written beside its
+// place and renamed into it. False when it could not be written.
+enum class PictureFormat { Png, Bmp };
+bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height, PictureFormat format);
+// The same, the format chosen by the name's ending (".png" or ".bmp", any
+// case); false for any other name.
+bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height);
 
 // As if the user pressed the window's close box.
 void SendCloseRequest(HWND hwnd);

@@ -1,0 +1,79 @@
+/* TULO automation: running TULO programs without a user, for checks and teaching. An optional header, not
+ * included by tulo.h; the same library serves it.
+ *
+ * Programs that do not include this header are driven through the environment, read once when the library
+ * loads:
+ *   TULO_HEADLESS=1      every window lives on the in-memory display, even where a screen exists;
+ *   TULO_SNAPSHOT=DIR    each window's picture is saved as DIR/<program>-<window id>.png when closegraph
+ *                        closes it and, for the windows still open, when the program ends (return from main,
+ *                        exit from any thread, the close box);
+ *   TULO_EVENTS=SCRIPT   the events of SCRIPT are played one at a time, each when the program waits for input;
+ *                        an unreadable script is reported on standard error and nothing is played.
+ * The tulo-run tool sets these for the program it runs.
+ *
+ * Event scripts: events separated by white space, played in order.
+ *   a  Z  7  +  é       a key that types that character (an upper-case letter with Shift)
+ *   Return  Escape  BackSpace  Tab  space  Up  Down  Left  Right  Home  End  Prior  Next  Insert  Delete
+ *   F1 .. F12           named keys, as the X keyboard names them (Enter, Esc, Page_Up, Page_Down too)
+ *   KP_0 .. KP_9  KP_Decimal               the keypad with Num Lock on
+ *   KP_Home  KP_Up  KP_Prior  KP_Left  KP_Begin  KP_Right  KP_End  KP_Down  KP_Next  KP_Insert  KP_Delete
+ *                       the keypad with Num Lock off
+ *   ctrl+c  shift+Tab  alt+x                a key with modifiers held
+ *   key:NAME            any of the above, said explicitly (key:: is the colon key)
+ *   text:WORDS          types the characters of WORDS (UTF-8, no white space)
+ *   click:X,Y  rclick:X,Y  mclick:X,Y       a press and release of the left, right or middle button at the
+ *                                           window's client point (X, Y), the pointer moved there first
+ *   dblclick:X,Y        a double click of the left button
+ *   move:X,Y            the pointer moves to (X, Y)
+ *   drag:X1,Y1,X2,Y2    the left button goes down at (X1, Y1), the pointer moves to (X2, Y2), the button goes up
+ *   wait:MS             a pause: for MS milliseconds the program's waits find no input
+ * Names are compared without regard to case. Separate clicks never merge into a double click.
+ *
+ * Waiting for input: getch blocking on an empty key queue, or kbhit, ismouseclick or getmouseclick finding
+ * nothing. Each such wait plays the next scripted event into the window the program looks at, and the call
+ * then looks again: a key fed to a waiting getch is the key it returns, a click fed to a polling ismouseclick
+ * makes it answer 1.
+ */
+#ifndef TULO_AUTOMATION_H
+#define TULO_AUTOMATION_H
+
+#include "tulo.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Puts every window on the in-memory display, even where a screen exists (TULO_HEADLESS=1). Takes effect when
+   called before the first window is opened and before anything asks about the screen; 1 if the in-memory
+   display is in use, 0 if a screen was chosen already. */
+TULO_API int tulo_use_headless(void);
+
+/* 0 if script reads as an event script, else -1 with the reason in error (size bytes, may be null). */
+TULO_API int tulo_check_events(const char* script, char* error, int size);
+/* Feeds the events of script into window id (WINDOW_CURRENT: the current window) at once, as the user's
+   input, and returns when the window has handled them (wait:MS sleeps). 0 when done; -1, with nothing fed,
+   for an unreadable script or a window that is not open. Any thread may call it. */
+TULO_API int tulo_feed(int window, const char* script);
+/* Types text (UTF-8, any characters) into window id; 0, or -1 for a window that is not open. */
+TULO_API int tulo_feed_text(int window, const char* text);
+/* From now on plays script one event at each wait for input, as TULO_EVENTS does (a null or empty script:
+   none). 0, or -1 and nothing changed for an unreadable script. */
+TULO_API int tulo_set_events(const char* script);
+
+/* Waits until the program waits for input (blocked in getch, or a poll has found nothing since this call
+   began) and every window shows what was drawn; for another thread than the program's. 1 then, 0 when
+   timeout_ms passed first. */
+TULO_API int tulo_wait_idle(int timeout_ms);
+
+/* Saves the visible page of window id (what the window shows once painted) as a PNG or BMP file, chosen by
+   path's ending (".png" or ".bmp"). The file is replaced whole or not at all. 0, or -1 when the window is not
+   open, the name has another ending or the file could not be written. */
+TULO_API int tulo_save_window(int window, const char* path);
+/* Saves pictures into directory dir from now on, as TULO_SNAPSHOT does; null or "" saves none. */
+TULO_API void tulo_set_snapshot_dir(const char* dir);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* TULO_AUTOMATION_H */

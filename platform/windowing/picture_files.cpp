@@ -1,0 +1,129 @@
+// Picture files of what a window shows (plat/testing.h): 0x00RRGGBB pixels
+// written as PNG (through libpng, 8-bit RGB) or as 24-bit BMP, chosen by the
+// file name's ending. A file is written under a temporary name in the same
+// directory and renamed into place, so that a reader never sees half a
+// picture and a failed write leaves an older file as it was.
+#include <fcntl.h>
+#include <png.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "plat/testing.h"
+
+namespace plat::testing {
+namespace {
+
+bool EndsWith(const char* path, const char* ending) {
+    const std::size_t n = std::strlen(path), m = std::strlen(ending);
+    return n > m && strcasecmp(path + n - m, ending) == 0;
+}
+
+bool WriteBmp(std::FILE* f, const std::uint32_t* pixels, int w, int h) {
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(w) * 3 + 3) & ~3u;
+    const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(h);
+    unsigned char header[54] = {'B', 'M'};
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    put32(2, 54 + imageBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, imageBytes);
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    std::string row(rowBytes, '\0');
+    for (int y = h - 1; y >= 0 && ok; --y) {
+        const std::uint32_t* src = pixels + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            row[x * 3] = static_cast<char>(src[x]);
+            row[x * 3 + 1] = static_cast<char>(src[x] >> 8);
+            row[x * 3 + 2] = static_cast<char>(src[x] >> 16);
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    return ok;
+}
+
+// libpng reports errors by a long jump: nothing with a destructor lives
+// between the setjmp and the calls that may jump. `row` holds 3 * w bytes.
+bool WritePng(std::FILE* f, const std::uint32_t* pixels, int w, int h, unsigned char* row) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* src = pixels + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            row[x * 3] = static_cast<unsigned char>(src[x] >> 16);
+            row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
+            row[x * 3 + 2] = static_cast<unsigned char>(src[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height) {
+    if (path == nullptr) return false;
+    if (EndsWith(path, ".png")) return SavePicture(path, pixels, width, height, PictureFormat::Png);
+    if (EndsWith(path, ".bmp")) return SavePicture(path, pixels, width, height, PictureFormat::Bmp);
+    return false;
+}
+
+bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height, PictureFormat format) {
+    if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+    const bool png = format == PictureFormat::Png;
+    // A name of its own beside the file, made with the permissions a new
+    // file gets (mkstemp would make it private to the user).
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    std::FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    bool ok;
+    if (png) {
+        unsigned char* row = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * 3));
+        ok = row != nullptr && WritePng(f, pixels, width, height, row);
+        std::free(row);
+    } else {
+        ok = WriteBmp(f, pixels, width, height);
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(temporary.c_str(), path) == 0;
+    if (!ok) unlink(temporary.c_str());
+    return ok;
+}
+
+}  // namespace plat::testing
