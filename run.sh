@@ -2,7 +2,8 @@
 # One-step set-up, build and run on a fresh Debian machine (as root, or with sudo).
 #
 #   ./run.sh demo   install what is missing, build, run the demo program
-#                   (a real window with a screen, headless without one)
+#                   (a real window with a screen; without one, its window
+#                   is saved as build/tulo_demo.png)
 #   ./run.sh test   install what is missing, build and run every test:
 #                   plain, the installed library as a user links it, under
 #                   AddressSanitizer + UndefinedBehaviorSanitizer, the
@@ -59,8 +60,13 @@ run_demo() {
   else
     configure build -DTULO_BUILD_DEMO=ON
   fi
-  build build --target tulo_demo
-  exec ./build/demo/tulo_demo
+  build build --target tulo_demo tulo-run
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec ./build/demo/tulo_demo
+  fi
+  # No screen: the demo runs on the in-memory display and its window is kept as a picture.
+  ./build/tools/tulo-run ./build/demo/tulo_demo --shot build/tulo_demo.png
+  echo "No screen here (DISPLAY is not set): the demo's window is saved in $PWD/build/tulo_demo.png"
 }
 
 stage_plain() {
