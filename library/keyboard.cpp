@@ -77,12 +77,13 @@ void QueueSpecialKey(WindowData* wd, WPARAM virtualKey) {
 
 extern "C" TULO_API int kbhit(void) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    for (;;) {
+    // No key: the program waits for input, which a scripted run may give now
+    // (one event per poll); then it looks once more.
+    for (int look = 0;; ++look) {
         if (!TULO__Lock(wd)) return 0;
         const int waiting = wd->keyQueue.empty() ? 0 : 1;
         TULO__Unlock(wd);
-        // No key: the program waits for input, which a scripted run may give now.
-        if (waiting || !tulo::automation::InputMissed(wd, false)) return waiting;
+        if (waiting || look > 0 || !tulo::automation::InputMissed(wd, false)) return waiting;
     }
 }
 

@@ -31,9 +31,9 @@ void SetCount(WindowData* wd, int k) {
 }
 
 // A poll that found nothing: the program waits for input. A scripted run may
-// give the next event now (true: look again); otherwise the thread steps
-// aside, so that a loop polling without delay leaves the processor to the
-// window and display threads.
+// give the next event now (true: look once more; a poll plays one event at
+// most); otherwise the thread steps aside, so that a loop polling without
+// delay leaves the processor to the window and display threads.
 bool Missed(WindowData* wd) {
     if (tulo::automation::InputMissed(wd, false)) return true;
     std::this_thread::yield();
@@ -74,9 +74,9 @@ extern "C" TULO_API int ismouseclick(int kind) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     const int k = KindIndex(kind);
     if (k < 0) return 0;
-    for (;;) {
+    for (int look = 0;; ++look) {
         if (wd->clickCounts[k].load(std::memory_order_acquire) > 0) return 1;
-        if (!Missed(wd)) return 0;
+        if (look > 0 || !Missed(wd)) return 0;
     }
 }
 
@@ -85,7 +85,7 @@ extern "C" TULO_API void getmouseclick(int kind, int& x, int& y) {
     x = y = -1;
     const int k = KindIndex(kind);
     if (k < 0) return;
-    for (;;) {
+    for (int look = 0;; ++look) {
         {
             std::lock_guard<std::mutex> guard(wd->mouseLock);
             std::deque<POINTS>& queue = wd->clickQueues[k];
@@ -97,7 +97,7 @@ extern "C" TULO_API void getmouseclick(int kind, int& x, int& y) {
                 return;
             }
         }
-        if (!Missed(wd)) return;
+        if (look > 0 || !Missed(wd)) return;
     }
 }
 

@@ -218,6 +218,20 @@ TEST(TuloRun, RunsTheDemoWithoutAScreen) {
     EXPECT_GT(magenta, 200);  // the word
 }
 
+TEST(TuloRun, ChecksTheReadmeExampleAsShown) {
+    TempDir dir;
+    const Result r = Spawn({TULO_RUN, CIRCLES_PROGRAM, "--click", "70,110", "--keys", "2", "--click", "160,110",
+                            "--keys", "4", "--click", "250,110", "--keys", "Escape", "--shot", dir / "circles.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("events:  6 of 6 fed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--- standard output (8 bytes)\n3 discs\n"), std::string::npos) << r.output;
+    Picture p;
+    ASSERT_TRUE(test_support::ReadPicture(dir / "circles.png", p));
+    EXPECT_EQ(p.at(70, 110), kRed);
+    EXPECT_EQ(p.at(160, 110), kGreen);
+    EXPECT_EQ(p.at(250, 110), kRed);
+}
+
 TEST(TuloRun, RefusesWhatItCannotRun) {
     struct Case {
         std::vector<std::string> args;

@@ -233,6 +233,21 @@ TEST_F(Automation, ScriptedEventsArePlayedOneAtEachWait) {
     EXPECT_EQ(tulo_set_events("nonsense"), -1);
 }
 
+TEST_F(Automation, APollPlaysOneEventAtMost) {
+    // A program polling for keys and clicks in turn gets each event at the
+    // poll that missed it, not the whole script at its first poll.
+    ASSERT_EQ(tulo_set_events("click:1,2 a click:3,4"), 0);
+    EXPECT_EQ(kbhit(), 0);                       // plays the first click
+    EXPECT_EQ(ismouseclick(WM_LBUTTONDOWN), 1);  // already there: plays nothing
+    EXPECT_EQ(Clicks(WM_LBUTTONDOWN), (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(ismouseclick(WM_RBUTTONDOWN), 0);  // plays the key
+    EXPECT_EQ(kbhit(), 1);
+    EXPECT_EQ(getch(), 'a');
+    int x = 0, y = 0;
+    getmouseclick(WM_LBUTTONDOWN, x, y);  // plays the second click and takes it
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(3, 4));
+}
+
 TEST_F(Automation, WaitIdleAnswersOnceTheProgramWaitsWithItsPictureShown) {
     std::uint32_t shown = 0;
     int idle = -1;
