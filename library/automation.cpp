@@ -33,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "automation_internal.h"
@@ -53,7 +54,11 @@ struct State {
     std::mutex lock;
     std::string snapshotDir;  // empty: no pictures
     bool exitHandlerSet = false;
-    std::map<int, HWND> windows;  // the open windows by id, as initwindow and closegraph report them
+    // The open windows by id, as initwindow and closegraph report them. The
+    // records are held here as well as found through their windows: when
+    // exit comes from a window's thread, the platform forgets that thread's
+    // windows before the exit handler runs, while their records live on.
+    std::map<int, std::pair<HWND, WindowData*>> windows;
     std::vector<Event> script;
     std::size_t next = 0;  // the next event to play
     bool pausing = false;  // a wait:MS is being served, until pauseEnds
@@ -91,11 +96,11 @@ void Report(const State& s, const std::string& line) {
     }
 }
 
-// The handle of open window id (WINDOW_CURRENT: the current one), or null. Lock held.
-HWND HandleOf(const State& s, int id) {
+// Open window id (WINDOW_CURRENT: the current one), or null, null. Lock held.
+std::pair<HWND, WindowData*> WindowOf(const State& s, int id) {
     if (id == WINDOW_CURRENT) id = TULO__CurrentWindow;
     auto it = s.windows.find(id);
-    return it != s.windows.end() ? it->second : nullptr;
+    return it != s.windows.end() ? it->second : std::pair<HWND, WindowData*>{nullptr, nullptr};
 }
 
 // The visible page as 0x00RRGGBB pixels, read under the window's lock.
@@ -118,33 +123,42 @@ bool ReadVisiblePage(WindowData* wd, std::vector<std::uint32_t>& pixels) {
 }
 
 // Lock held (the window stays open meanwhile).
-bool SaveWindow(HWND hwnd, const char* path) {
-    WindowData* wd = hwnd != nullptr ? TULO__GetWindowDataPtr(hwnd) : nullptr;
+bool SaveWindow(WindowData* wd, const char* path) {
     std::vector<std::uint32_t> pixels;
     return ReadVisiblePage(wd, pixels) && testing::SavePicture(path, pixels.data(), wd->width, wd->height);
 }
 
 // The picture of window id in the snapshot directory, <program>-<id>.png. Lock held.
-void Snapshot(const State& s, int id, HWND hwnd) {
+void Snapshot(const State& s, int id, WindowData* wd) {
     if (s.snapshotDir.empty()) return;
     const std::string path = s.snapshotDir + "/" + program_invocation_short_name + "-" + std::to_string(id) + ".png";
-    bool saved = SaveWindow(hwnd, path.c_str());
+    bool saved = SaveWindow(wd, path.c_str());
     // A directory that is not there yet is made (one level, as mkdir does).
-    if (!saved && mkdir(s.snapshotDir.c_str(), 0777) == 0) saved = SaveWindow(hwnd, path.c_str());
+    if (!saved && mkdir(s.snapshotDir.c_str(), 0777) == 0) saved = SaveWindow(wd, path.c_str());
     if (!saved) std::fprintf(stderr, "tulo: could not save window %d to %s\n", id, path.c_str());
 }
 
 // Lock held.
 void SnapshotAll(const State& s) {
-    for (const auto& [id, hwnd] : s.windows) Snapshot(s, id, hwnd);
+    for (const auto& [id, window] : s.windows) Snapshot(s, id, window.second);
 }
 
 // The program ends (return from main, exit from any thread, the close box):
-// the picture of every window still open.
+// the picture of every window still open. exit has already ended the
+// thread-local state of the thread that called it (a window thread, for the
+// close box), which the platform's calls rely on: the pictures are taken on
+// a thread of their own.
 void AtExit() {
-    State& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    SnapshotAll(s);
+    auto snapshot = [] {
+        State& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        SnapshotAll(s);
+    };
+    try {
+        std::thread(snapshot).join();
+    } catch (const std::system_error&) {
+        snapshot();  // no thread to be had: take them here, as well as may be
+    }
 }
 
 // Lock held.
@@ -284,10 +298,10 @@ Waiting::~Waiting() {
     g_blocked.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void WindowOpened(int id, HWND hwnd) {
+void WindowOpened(int id, WindowData* wd) {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.windows[id] = hwnd;
+    s.windows[id] = {wd->hWnd, wd};
     NeedExitHandler(s);
     if (s.channel >= 0 && !s.listening) {
         s.listening = true;
@@ -300,7 +314,7 @@ void WindowClosing(int id) {
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.windows.find(id);
     if (it == s.windows.end()) return;
-    Snapshot(s, id, it->second);
+    Snapshot(s, id, it->second.second);
     s.windows.erase(it);
 }
 
@@ -324,7 +338,7 @@ extern "C" TULO_API int tulo_check_events(const char* script, char* error, int s
 HWND FeedTarget(int window) {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    return HandleOf(s, window);
+    return WindowOf(s, window).first;
 }
 
 extern "C" TULO_API int tulo_feed(int window, const char* script) {
@@ -388,7 +402,7 @@ extern "C" TULO_API int tulo_save_window(int window, const char* path) {
     if (path == nullptr) return -1;
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    return SaveWindow(HandleOf(s, window), path) ? 0 : -1;
+    return SaveWindow(WindowOf(s, window).second, path) ? 0 : -1;
 }
 
 extern "C" TULO_API void tulo_set_snapshot_dir(const char* dir) {

@@ -50,7 +50,7 @@ class Waiting {
 };
 
 // initwindow opened window id: it may be fed and pictured from now on.
-void WindowOpened(int id, plat::HWND hwnd);
+void WindowOpened(int id, WindowData* wd);
 // closegraph is about to close window id: saves its picture when asked for.
 void WindowClosing(int id);
 

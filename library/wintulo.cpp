@@ -498,7 +498,7 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
         return -1;
     }
     TULO__CurrentWindow.store(id, std::memory_order_release);
-    tulo::automation::WindowOpened(id, wd->hWnd);
+    tulo::automation::WindowOpened(id, wd);
 
     // Start state: default settings, then a black active page drawn through the
     // public operations, which all work on the new (current) window.

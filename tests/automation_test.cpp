@@ -334,4 +334,35 @@ TEST_F(Automation, ClosegraphSavesTheWindowIntoTheSnapshotDirectory) {
     rmdir(snapshots.c_str());
 }
 
+// The directory for the pictures of a death test's child, named after the
+// test's process (the child's parent), since the child runs the test anew.
+std::string ChildPictures(pid_t testProcess) {
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/tulo-closebox-" + std::to_string(testProcess);
+}
+
+TEST(AutomationExit, TheCloseBoxEndsTheProgramWithItsPictureSaved) {
+    // exit(0) comes from the window's own thread here.
+    EXPECT_EXIT(
+        {
+            tulo_set_snapshot_dir(ChildPictures(getppid()).c_str());
+            const int id = initwindow(50, 40, "close box");
+            setfillstyle(SOLID_FILL, RED);
+            bar(0, 0, 50, 40);
+            pt::SendCloseRequest(window_test::Handle(id));
+            for (;;) delay(1000);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string dir = ChildPictures(getpid());
+    const std::string path = dir + "/" + program_invocation_short_name + "-0.png";
+    test_support::Picture picture;
+    std::string error;
+    EXPECT_TRUE(test_support::ReadPicture(path, picture, &error)) << error;
+    if (!picture.pixels.empty()) {
+        EXPECT_EQ(picture.at(25, 20), window_test::kRed);
+    }
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
 }  // namespace
