@@ -119,6 +119,10 @@ TEST(EventScripts, ReadAsEvents) {
     EXPECT_EQ(drag[2].button, 2);
 }
 
+TEST(HeadlessRequest, AnswersThatTheInMemoryDisplayIsInUse) {
+    EXPECT_EQ(tulo_use_headless(), 1);  // the tests chose it before anything else
+}
+
 TEST(EventScripts, UnreadableTokensAreNamed) {
     for (const char* bad : {"Foo", "a click:1", "click:1,2,3", "click:x,2", "wait:-1", "wait:", "drag:1,2,3", "hyper+a",
                             "ctrl+", "F13", "text:", "nosuch:1,2", "click:99999,0"}) {

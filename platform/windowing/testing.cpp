@@ -19,7 +19,8 @@ void UseHeadlessDisplay() {
 }
 
 bool IsHeadless() {
-    return display::HeadlessChosen();
+    // The display in use, chosen now if nothing has asked for it yet.
+    return display::Current().IsHeadless();
 }
 
 std::vector<HWND> ListWindows() {

@@ -15,7 +15,9 @@ namespace plat::testing {
 
 // Selects the in-memory display; call before anything opens a window.
 void UseHeadlessDisplay();
-// True when the in-memory display is (or will be) in use.
+// True when the in-memory display is in use (the display is chosen now if
+// nothing has needed it yet): false when a screen was chosen before
+// UseHeadlessDisplay came.
 bool IsHeadless();
 
 // Every live window, in creation order.
