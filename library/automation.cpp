@@ -77,7 +77,9 @@ State& S() {
 // polls skip everything else while it is false.
 std::atomic<bool> g_scriptActive{false};
 std::atomic<std::uint64_t> g_misses{0};  // polls and waits that found no input
-std::atomic<int> g_blocked{0};           // threads blocked in getch
+// The window a getch is blocked on, or null: the program waits for input
+// while it is set and that window's key queue is empty.
+std::atomic<WindowData*> g_blockedOn{nullptr};
 
 // Lock held.
 void UpdateActive(const State& s) {
@@ -290,12 +292,12 @@ bool InputMissed(WindowData* wd, bool blocking) {
     }
 }
 
-Waiting::Waiting() {
-    g_blocked.fetch_add(1, std::memory_order_relaxed);
+Waiting::Waiting(WindowData* wd) {
+    g_blockedOn.store(wd, std::memory_order_release);
 }
 
 Waiting::~Waiting() {
-    g_blocked.fetch_sub(1, std::memory_order_relaxed);
+    g_blockedOn.store(nullptr, std::memory_order_release);
 }
 
 void WindowOpened(int id, WindowData* wd) {
@@ -383,8 +385,18 @@ extern "C" TULO_API int tulo_set_events(const char* script) {
 extern "C" TULO_API int tulo_wait_idle(int timeout_ms) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     const std::uint64_t start = g_misses.load(std::memory_order_relaxed);
-    // The program's thread tells us nothing when it starts waiting: look every few milliseconds.
-    while (g_blocked.load(std::memory_order_relaxed) == 0 && g_misses.load(std::memory_order_relaxed) == start) {
+    // The program's thread tells us nothing when it starts waiting: look every
+    // few milliseconds. A getch that was blocked but has a key to take (one
+    // just fed, say) is not waiting any more, though it has not woken yet.
+    auto waiting = [start] {
+        if (g_misses.load(std::memory_order_relaxed) != start) return true;
+        WindowData* wd = g_blockedOn.load(std::memory_order_acquire);
+        if (wd == nullptr || !TULO__Lock(wd)) return false;
+        const bool empty = wd->keyQueue.empty();
+        TULO__Unlock(wd);
+        return empty;
+    };
+    while (!waiting()) {
         if (Clock::now() >= deadline) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

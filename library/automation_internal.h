@@ -40,10 +40,11 @@ void PlayEvent(plat::HWND hwnd, const Event& event);
 // into that window and returns true (look again); false otherwise.
 bool InputMissed(WindowData* wd, bool blocking);
 
-// Marks the program's thread as blocked waiting for input while it lives.
+// Marks the program's thread as blocked waiting for a key of wd's window
+// while it lives.
 class Waiting {
   public:
-    Waiting();
+    explicit Waiting(WindowData* wd);
     ~Waiting();
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;

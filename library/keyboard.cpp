@@ -106,7 +106,7 @@ extern "C" TULO_API int getch(void) {
         // What was drawn before the wait is shown before it.
         tulo::PaintNow();
         if (tulo::automation::InputMissed(wd, true)) continue;  // a scripted event came: look again
-        tulo::automation::Waiting waiting;
+        tulo::automation::Waiting waiting(wd);
         WaitForSingleObject(wd->keyEvent, INFINITE);
     }
 }

@@ -1,7 +1,8 @@
 // Scripted runs inside one program (tulo_automation.h): event scripts read and
 // fed into windows, scripts played each time the program waits for input,
-// waiting until the program is idle, and pictures of windows saved by request
-// and at closegraph.
+// and pictures of windows saved by request, at closegraph and when the close
+// box ends the program. (A harness thread driving the program:
+// automation_threads_test.cpp.)
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -250,27 +251,6 @@ TEST_F(Automation, APollPlaysOneEventAtMost) {
     int x = 0, y = 0;
     getmouseclick(WM_LBUTTONDOWN, x, y);  // plays the second click and takes it
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(3, 4));
-}
-
-TEST_F(Automation, WaitIdleAnswersOnceTheProgramWaitsWithItsPictureShown) {
-    std::uint32_t shown = 0;
-    int idle = -1;
-    std::thread harness([&] {
-        idle = tulo_wait_idle(10000);
-        shown = pt::ScreenPixel(hwnd_, 50, 50);
-        tulo_feed(id_, "x");
-    });
-    setfillstyle(SOLID_FILL, RED);
-    bar(0, 0, 160, 120);
-    EXPECT_EQ(getch(), 'x');
-    harness.join();
-    EXPECT_EQ(idle, 1);
-    EXPECT_EQ(shown, window_test::kRed);
-
-    // A program busy elsewhere is not idle.
-    std::thread busy([&] { idle = tulo_wait_idle(30); });
-    busy.join();
-    EXPECT_EQ(idle, 0);
 }
 
 TEST_F(Automation, SaveWindowWritesTheVisiblePageAsPngOrBmp) {
