@@ -1,7 +1,8 @@
-// Cost of keyboard input on the in-memory display: the latency from a key fed
-// into a window (as the display would deliver it) to getch returning it, and
-// the keys per second that pass through the window's key queue, with the
-// program's thread reading after a burst or while a producer types.
+// Cost of keyboard and mouse input on the in-memory display: the latency from
+// a key fed into a window (as the display would deliver it) to getch
+// returning it, the keys per second that pass through the window's key queue,
+// with the program's thread reading after a burst or while a producer types,
+// and the cost of polling for clicks and of a click's way to getmouseclick.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -80,6 +81,32 @@ void BM_KbhitEmpty(benchmark::State& state) {
     closegraph(WINDOW_ALL);
 }
 BENCHMARK(BM_KbhitEmpty);
+
+// ismouseclick on an empty queue, as a program polling without delay calls
+// it: a lock-free look, then the thread steps aside.
+void BM_IsMouseClickEmpty(benchmark::State& state) {
+    OpenWindow();
+    for (auto _ : state) benchmark::DoNotOptimize(ismouseclick(WM_LBUTTONDOWN));
+    closegraph(WINDOW_ALL);
+}
+BENCHMARK(BM_IsMouseClickEmpty);
+
+// One click at a time: fed, dispatched on the window thread, queued, found by
+// a program polling ismouseclick without delay and taken with getmouseclick.
+void BM_ClickToGetMouseClickLatency(benchmark::State& state) {
+    plat::HWND hwnd = OpenWindow();
+    plat::DWORD t = 1000000;
+    int x, y;
+    for (auto _ : state) {
+        plat::testing::FeedMouse(hwnd, plat::WM_LBUTTONDOWN, 10, 20, 0, t += 1000);
+        while (!ismouseclick(WM_LBUTTONDOWN)) {
+        }
+        getmouseclick(WM_LBUTTONDOWN, x, y);
+        benchmark::DoNotOptimize(x);
+    }
+    closegraph(WINDOW_ALL);
+}
+BENCHMARK(BM_ClickToGetMouseClickLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -193,9 +193,10 @@ TEST(TuloRun, StopsAProgramStillWaitingAfterTheLastEventAndKeepsItsPicture) {
 
 TEST(TuloRun, StopsAProgramOutOfTimeAndKeepsItsPicture) {
     TempDir dir;
-    const Result r = Spawn({TULO_RUN, "--timeout", "0.5", SNAPSHOT_PROGRAM, "busy", "--shot", dir / "busy.png"});
+    // Long enough for the program to have painted, even under a sanitizer.
+    const Result r = Spawn({TULO_RUN, "--timeout", "2", SNAPSHOT_PROGRAM, "busy", "--shot", dir / "busy.png"});
     EXPECT_EQ(r.status, 124) << r.output;
-    EXPECT_NE(r.output.find("timed out after 0.5 s"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("timed out after 2 s"), std::string::npos) << r.output;
     EXPECT_TRUE(PaintedPicture(dir / "busy.png", 120, 80, kRed));
 }
 
