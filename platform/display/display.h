@@ -23,6 +23,7 @@ struct NativeWindowDesc {
     POINT clientOffset;  // client area's top-left inside the outer rectangle
     int clientWidth;
     int clientHeight;
+    bool popup = false;  // a menu: no caption or frame, above other windows, not in the task bar
 };
 
 class Backend {
@@ -52,6 +53,9 @@ class Backend {
     virtual bool ShowMessageBox(const char* caption, const char* text) = 0;
     // True for the in-memory display.
     virtual bool IsHeadless() const = 0;
+    // Whether windows can be minimised, and doing it.
+    virtual bool CanMinimize() const { return false; }
+    virtual void MinimizeNative(HWND) {}
 };
 
 // The backend in use, chosen on first use: SDL when a display can be opened,
@@ -95,5 +99,8 @@ void NoteMouseButton(HWND hwnd, int button, bool down, int x, int y, WPARAM extr
 void NoteMouseWheel(HWND hwnd, int delta, int x, int y, WPARAM extraFlags, DWORD time);
 // The window lost the keyboard: every key still held is released.
 void NoteFocusLost(HWND hwnd, DWORD time);
+// The right button was released at screen point (x, y) over the window's own
+// frame (outside its client area): the window may open its window menu.
+void NoteFrameRightClick(HWND hwnd, int x, int y, DWORD time);
 
 }  // namespace plat::display

@@ -406,6 +406,11 @@ void NoteMouseWheel(HWND hwnd, int delta, int x, int y, WPARAM extraFlags, DWORD
               MAKELPARAM(win::Coordinate(screen.x), win::Coordinate(screen.y)), time, screen);
 }
 
+void NoteFrameRightClick(HWND hwnd, int x, int y, DWORD time) {
+    win::Post(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(win::Coordinate(x), win::Coordinate(y)),
+              time, POINT{x, y});
+}
+
 void NoteFocusLost(HWND hwnd, DWORD time) {
     win::InputState& s = State();
     bool held[256];

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "display/display.h"
 #include "kernel/kernel_internal.h"
+#include "windowing/system_menu.h"
 #include "windowing/windowing_internal.h"
 
 namespace plat::win {
@@ -277,9 +279,45 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        case WM_SYSCHAR:
+            // Alt+Space: the window menu, as the keyboard opens it.
+            if (wParam == ' ') SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
             return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    display::Current().MinimizeNative(hwnd);
+                    break;
+                case SC_KEYMENU:
+                    if (lParam == ' ') {
+                        POINT corner{0, 0};  // below the caption, at the client area's corner
+                        if (ClientToScreen(hwnd, &corner)) TrackSystemMenu(hwnd, corner, true);
+                    }
+                    break;
+                case SC_MOUSEMENU:
+                    TrackSystemMenu(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case WM_NCRBUTTONUP:
+            if (wParam == static_cast<WPARAM>(HTCAPTION) || wParam == static_cast<WPARAM>(HTSYSMENU)) {
+                SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
+            }
+            return 0;
+        case WM_CONTEXTMENU: {
+            // Over the caption (or what the window's hit test calls its
+            // caption): the window menu at the pointer.
+            const LRESULT hit = SendMessageA(hwnd, WM_NCHITTEST, 0, lParam);
+            if (hit == HTCAPTION || hit == HTSYSMENU) {
+                TrackSystemMenu(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
+            }
+            return 0;
+        }
         case WM_PAINT:
             ValidateRect(hwnd, nullptr);
             return 0;

@@ -261,6 +261,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     display::NativeWindowDesc desc{window->hwnd,         window->title,       window->outer,
                                    window->clientOffset, window->clientWidth, window->clientHeight};
+    desc.popup = (style & WS_POPUP) && (exStyle & WS_EX_TOOLWINDOW);
     if (!display::Current().CreateNative(desc)) {
         RemoveWindow(window);
         return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);

@@ -63,6 +63,7 @@ struct Native {
     int clientWidth;
     int clientHeight;
     bool borderless;
+    bool popup;
     std::vector<std::uint32_t> staging;  // the client area as last painted
     RECT dirty{0, 0, 0, 0};
 
@@ -71,7 +72,7 @@ struct Native {
 };
 
 struct Request {
-    enum Kind { Create, Destroy, Show, Hide, Title, Box } kind;
+    enum Kind { Create, Destroy, Show, Hide, Title, Box, Minimize } kind;
     HWND hwnd;
     std::string text;
     std::string caption;
@@ -126,6 +127,7 @@ class SdlBackend final : public Backend {
         native->clientWidth = std::max(desc.clientWidth, 0);
         native->clientHeight = std::max(desc.clientHeight, 0);
         native->borderless = desc.title.empty();
+        native->popup = desc.popup;
         native->staging.assign(static_cast<std::size_t>(native->clientWidth) * native->clientHeight, 0u);
         auto done = std::make_shared<std::promise<bool>>();
         auto created = done->get_future();
@@ -189,6 +191,10 @@ class SdlBackend final : public Backend {
     }
 
     bool IsHeadless() const override { return false; }
+
+    bool CanMinimize() const override { return true; }
+
+    void MinimizeNative(HWND hwnd) override { Queue(Request{Request::Minimize, hwnd, {}, {}, nullptr}); }
 
   private:
     void Queue(Request request) {
@@ -332,6 +338,12 @@ class SdlBackend final : public Backend {
                                                                               : -1;
                     const POINT p = ClientPoint(*n, e.button.x, e.button.y);
                     const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                    if (button == 1 && !down && n->borderless && !InClient(*n, p)) {
+                        // A right click on our own frame: the window menu, if the window says so.
+                        NoteFrameRightClick(n->hwnd, n->outer.left + e.button.x, n->outer.top + e.button.y,
+                                            Time(e.button.timestamp));
+                        break;
+                    }
                     if (button < 0 || (down && !InClient(*n, p))) break;
                     NoteMouseButton(n->hwnd, button, down, p.x, p.y, 0, Time(e.button.timestamp));
                 }
@@ -506,6 +518,9 @@ class SdlBackend final : public Backend {
                 case Request::Title:
                     if (Native* n = Find(r.hwnd)) SDL_SetWindowTitle(n->window, r.text.c_str());
                     break;
+                case Request::Minimize:
+                    if (Native* n = Find(r.hwnd)) SDL_MinimizeWindow(n->window);
+                    break;
                 case Request::Box:
                     // Modal: the display waits while the box is open.
                     r.done->set_value(SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, r.caption.c_str(), r.text.c_str(),
@@ -538,10 +553,11 @@ class SdlBackend final : public Backend {
             h = n->outer.bottom - n->outer.top;
             flags |= SDL_WINDOW_BORDERLESS;
         }
+        if (n->popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
         n->window =
             SDL_CreateWindow(n->title.c_str(), n->outer.left, n->outer.top, std::max(w, 1), std::max(h, 1), flags);
         if (!n->window) return false;
-        if (n->borderless) SDL_SetWindowHitTest(n->window, HitTest, n.get());
+        if (n->borderless && !n->popup) SDL_SetWindowHitTest(n->window, HitTest, n.get());
         bySdlId_[SDL_GetWindowID(n->window)] = n;
         return true;
     }

@@ -64,6 +64,20 @@ struct MenuEntry {
 };
 // Entries appended to the window's window menu, in order.
 std::vector<MenuEntry> SystemMenuEntries(HWND hwnd);
+// The in-memory display's window menus: opening one (Alt+Space, a right
+// click on the frame) records what it listed, the window's own entries and
+// the appended ones, and takes the oldest queued answer: a command id, which
+// is posted to the window as WM_SYSCOMMAND, or cancel. With nothing queued the
+// menu is cancelled.
+struct MenuOpening {
+    HWND hwnd;
+    std::vector<MenuEntry> entries;
+};
+void QueueMenuChoice(UINT commandId);
+void QueueMenuCancel();
+// Drops queued answers and recorded openings.
+void ResetMenus();
+std::vector<MenuOpening> OpenedMenus();
 
 // Input as if it came from the display, through the same translation the real
 // display uses (plat/windowing.h messages). Times are on the GetTickCount

@@ -83,6 +83,8 @@ constexpr DWORD WS_THICKFRAME = 0x00040000u;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000u;
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000u;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;  // with WS_POPUP: a menu-like pop-up above other windows
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
 // ---- window data ---------------------------------------------------------------------
@@ -105,15 +107,21 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_CONTEXTMENU = 0x007B;  // wParam: the window; lParam: the pointer on the screen
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+constexpr UINT WM_NCRBUTTONUP = 0x00A5;  // wParam: the hit-test answer; lParam: the pointer on the screen
+constexpr UINT WM_KEYFIRST = 0x0100;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_KEYLAST = 0x0108;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEFIRST = 0x0200;
@@ -349,8 +357,13 @@ constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 // As SendMessageA, giving up after `timeoutMs` (returns 0, ERROR_TIMEOUT).
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             UINT_PTR* result);
-// Default handling: WM_CLOSE destroys the window, WM_SYSCOMMAND SC_CLOSE sends
-// WM_CLOSE, WM_NCHITTEST locates the point, WM_PAINT validates, others give 0.
+// Default handling: WM_CLOSE destroys the window; WM_SYSCOMMAND SC_CLOSE sends
+// WM_CLOSE, SC_MINIMIZE minimises where the display can, SC_KEYMENU with ' '
+// (from Alt+Space, a WM_SYSCHAR ' ') and SC_MOUSEMENU open the window menu;
+// WM_NCRBUTTONUP on the caption and WM_CONTEXTMENU over it open the window
+// menu at the pointer; WM_NCHITTEST locates the point; WM_PAINT validates;
+// others give 0. The window menu lists the window's own entries and those
+// appended to GetSystemMenu; the chosen entry is posted as WM_SYSCOMMAND.
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // State of a key as of the last message the calling thread retrieved: high bit

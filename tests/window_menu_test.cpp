@@ -1,0 +1,116 @@
+// The window menu: what it lists, Alt+Space and a right click on the caption
+// opening it, the chosen entry reaching the window as WM_SYSCOMMAND, and the
+// keyboard and pointer rules of the list it shows.
+#include <gtest/gtest.h>
+
+#include "display/display.h"
+#include "platform_window_support.h"
+#include "windowing/list_popup.h"
+
+using namespace plat;
+namespace pt = plat::testing;
+
+namespace {
+
+std::vector<std::string> Listed(const pt::MenuOpening& menu) {
+    std::vector<std::string> texts;
+    for (const auto& e : menu.entries) texts.push_back(e.flags & MF_SEPARATOR ? "-" : e.text);
+    return texts;
+}
+
+void AltSpace(HWND hwnd) {
+    pt::FeedKeyDown(hwnd, VK_LMENU);
+    pt::FeedKeyPress(hwnd, VK_SPACE, " ");
+    pt::FeedKeyUp(hwnd, VK_LMENU);
+}
+
+std::vector<WPARAM> OwnCommands(window_support::Record& record) {
+    std::vector<WPARAM> ids;
+    for (const auto& m : record.Messages(WM_SYSCOMMAND)) {
+        if (m.wParam < 0xF000) ids.push_back(m.wParam);
+    }
+    return ids;
+}
+
+TEST(WindowMenu, AltSpaceListsTheEntriesAndSendsTheChosenOne) {
+    pt::ResetMenus();
+    window_support::WindowThread w("menu");
+    HMENU menu = GetSystemMenu(w.hwnd, FALSE);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, 7, "Seven");
+    AppendMenuA(menu, MF_GRAYED, 8, "Eight");
+    pt::QueueMenuChoice(7);
+    pt::QueueMenuChoice(8);  // greyed: never carried out
+    pt::QueueMenuCancel();
+    for (int i = 0; i < 3; ++i) {
+        AltSpace(w.hwnd);
+        ASSERT_TRUE(pt::Sync(w.hwnd));
+    }
+    ASSERT_TRUE(pt::Sync(w.hwnd));  // the posted command
+
+    const auto menus = pt::OpenedMenus();
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].hwnd, w.hwnd);
+    EXPECT_EQ(Listed(menus[0]), (std::vector<std::string>{"Close", "-", "Seven", "Eight"}))
+        << "no minimise entry without a minimise box, nor on the in-memory display";
+    EXPECT_EQ(OwnCommands(w.record), std::vector<WPARAM>{7});
+    EXPECT_TRUE(w.record.Messages(WM_CHAR).empty()) << "the space of Alt+Space is no character";
+    pt::ResetMenus();
+}
+
+TEST(WindowMenu, ARightClickOpensItOverTheCaptionOnly) {
+    pt::ResetMenus();
+    window_support::WindowThread w("caption");
+    RECT outer;
+    GetWindowRect(w.hwnd, &outer);
+    display::NoteFrameRightClick(w.hwnd, outer.left + 20, outer.top + 10, 0);  // the caption
+    display::NoteFrameRightClick(w.hwnd, outer.left + 20, outer.top + 40, 0);  // the client area
+    display::NoteFrameRightClick(w.hwnd, outer.left - 5, outer.top + 10, 0);   // beside the window
+    PostMessageA(w.hwnd, WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(outer.left + 20, outer.top + 10));
+    ASSERT_TRUE(pt::Sync(w.hwnd));
+    EXPECT_EQ(pt::OpenedMenus().size(), 2u);
+    EXPECT_TRUE(OwnCommands(w.record).empty()) << "nothing queued: the menu was cancelled";
+    pt::ResetMenus();
+}
+
+TEST(ListRules, KeysMoveOverSeparatorsAndDisabledItemsAndAnswer) {
+    using win::ListItem;
+    using Action = win::ListModel::Action;
+    win::ListModel list({ListItem{"Alpha"}, ListItem{{}, true}, ListItem{"Beta", false, false}, ListItem{"Charlie"},
+                         ListItem{"Delta"}, ListItem{"Dog"}, ListItem{{}, true}},
+                        -1);
+    const struct {
+        UINT key;
+        int highlighted;
+        Action action;
+    } steps[] = {
+        {VK_RETURN, -1, Action::None},  // nothing highlighted yet
+        {VK_DOWN, 0, Action::None},    {VK_DOWN, 3, Action::None},     {VK_DOWN, 4, Action::None},
+        {VK_DOWN, 5, Action::None},    {VK_DOWN, 0, Action::None},  // wraps
+        {VK_UP, 5, Action::None},      {VK_HOME, 0, Action::None},     {VK_END, 5, Action::None},
+        {'D', 4, Action::None},        {'D', 5, Action::None},  // two items start with D
+        {'C', 3, Action::Choose},                               // the only one with C
+        {'Z', 3, Action::None},        {VK_RETURN, 3, Action::Choose}, {VK_ESCAPE, 3, Action::Cancel},
+        {VK_MENU, 3, Action::Cancel},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(list.Key(s.key), s.action) << "key " << s.key;
+        EXPECT_EQ(list.highlighted(), s.highlighted) << "key " << s.key;
+    }
+    const int item = win::ListModel::kItemHeight, line = win::ListModel::kSeparatorHeight;
+    const struct {
+        int y;
+        int item;
+    } points[] = {{-1, -1},
+                  {0, 0},
+                  {item - 1, 0},
+                  {item, -1},
+                  {item + line, -1},  // disabled
+                  {2 * item + line, 3},
+                  {5 * item + 2 * line, -1}};
+    for (const auto& p : points) EXPECT_EQ(list.ItemAt(p.y), p.item) << "y " << p.y;
+    list.Highlight(1);
+    EXPECT_EQ(list.highlighted(), -1) << "a separator is never highlighted";
+}
+
+}  // namespace
