@@ -19,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libjpeg62-turbo-dev libgif-dev libpng-dev)
+  libcups2-dev zlib1g-dev fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libjpeg62-turbo-dev libgif-dev libpng-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev
   xvfb xauth xdotool x11-utils imagemagick python3-pil clang libfuzzer-14-dev libclang-rt-14-dev)
 JOBS=$(nproc 2>/dev/null || echo 2)

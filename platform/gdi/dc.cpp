@@ -52,6 +52,8 @@ DeviceContext* NewDC() {
 }
 
 void FreeDC(DeviceContext* dc) {
+    delete dc->device;  // first: it may still hold objects the context lends it
+    dc->device = nullptr;
     ReleaseObject(dc->pen);
     ReleaseObject(dc->brush);
     ReleaseObject(dc->font);
@@ -162,6 +164,7 @@ BOOL DeleteDC(HDC handle) {
 int GetDeviceCaps(HDC handle, int index) {
     DeviceContext* dc = ToDC(handle);
     if (!dc) return 0;
+    if (dc->device) return dc->device->Caps(index);
     switch (index) {
         case LOGPIXELSX:
         case LOGPIXELSY:

@@ -143,6 +143,22 @@ struct Brush : GdiObject {
 
 class DeviceContext;
 
+// A device behind a context that is not plain pixels (a printer). A context
+// with a device draws nothing on its own surface: GetDeviceCaps asks the
+// device, and text and block transfers are handed to it, which records them.
+// The context owns its device and deletes it with itself.
+class Device {
+  public:
+    virtual ~Device() = default;
+    virtual int Caps(int index) = 0;
+    // TextOutA on `dc`, with its state as it stands.
+    virtual BOOL Text(DeviceContext& dc, int x, int y, LPCSTR text, int length) = 0;
+    // StretchBlt onto `dc` (BitBlt and PatBlt come here too); `src` is null
+    // for operations without a source.
+    virtual BOOL Blit(DeviceContext& dc, int x, int y, int width, int height, DeviceContext* src, int xSrc, int ySrc,
+                      int srcWidth, int srcHeight, DWORD rop) = 0;
+};
+
 struct Bitmap : GdiObject {
     Bitmap() : GdiObject(ObjectKind::Bitmap) {}
     int width = 0;
@@ -184,7 +200,8 @@ class DeviceContext : public HDC__ {
     ~DeviceContext();
 
     std::uint32_t magic = kLiveDC;
-    bool memory = false;  // memory DC (bitmap surface) or surface DC
+    bool memory = false;       // memory DC (bitmap surface) or surface DC
+    Device* device = nullptr;  // owned; see Device
     PixelSurface surface{};
     std::uint32_t defaultPixel = 0xFFFFFF;  // the 1 x 1 surface of a fresh memory DC
 

@@ -212,6 +212,7 @@ BOOL StretchBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandl
     const bool useSrc = RopUsesSource(index);
     DeviceContext* src = useSrc ? ToDC(srcHandle) : nullptr;
     if (useSrc && !src) return FALSE;
+    if (dst->device) return dst->device->Blit(*dst, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop);
     if (width == 0 || height == 0 || (useSrc && (srcWidth == 0 || srcHeight == 0))) return TRUE;
 
     raster::Paint pat;

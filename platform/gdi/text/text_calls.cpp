@@ -104,6 +104,7 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     DeviceContext* dc = gdi::ToDC(hdc);
     if (!dc || length < 0 || (!text && length > 0)) return FALSE;
+    if (dc->device) return dc->device->Text(*dc, x, y, text, length);
     FontObject* font = gdi::FontOf(dc);
     const UINT align = dc->textAlign;
     const bool updateCP = (align & TA_UPDATECP) != 0;
