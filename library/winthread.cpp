@@ -280,9 +280,13 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
                     return 0;
                 case kPrint2:
                 case kPrint45:
-                case kPrint7:
-                    // Print commands: carried out by the printing family once it exists.
+                case kPrint7: {
+                    // The whole visual page of this window, under its title.
+                    const double width = LOWORD(wParam) == kPrint2 ? 2.0 : LOWORD(wParam) == kPrint45 ? 4.5 : 7.0;
+                    printimage(nullptr, width, 0.75, 0.75, 0, 0, INT_MAX, INT_MAX, false,
+                               reinterpret_cast<tulo_hwnd>(hWnd));
                     return 0;
+                }
                 default:
                     break;
             }

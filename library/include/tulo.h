@@ -630,6 +630,21 @@ TULO_API void releaseipicture(tulo_picture* picture);
 
 /* ---- end image files ---- */
 
+/* ---- printing ---- */
+
+/* Prints the rectangle (left, top)-(right, bottom), corners inclusive and clamped to the window, of the
+   active page (active true) or the visual page of window hwnd (null: the current window) on one sheet,
+   after the print dialog: the heading title (NULL: the window's title; "": none) at left_in, top_in
+   inches from the printable corner, then the picture width_in inches wide, a quarter inch lower when
+   there is a heading. The printer chosen is kept for later calls. A cancelled dialog does nothing. */
+TULO_API void printimage(const char* title TULO_DEFAULT(nullptr), double width_in TULO_DEFAULT(7.0),
+                         double left_in TULO_DEFAULT(0.75), double top_in TULO_DEFAULT(0.75), int left TULO_DEFAULT(0),
+                         int top TULO_DEFAULT(0), int right TULO_DEFAULT(0x7FFFFFFF),
+                         int bottom TULO_DEFAULT(0x7FFFFFFF), bool active TULO_DEFAULT(true),
+                         tulo_hwnd hwnd TULO_DEFAULT(nullptr));
+
+/* ---- end printing ---- */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
