@@ -1,0 +1,53 @@
+#!/bin/sh
+# Prints a known picture to a PDF file (TULO_PRINT_FILE) twice and checks the
+# page pdftoppm renders from each file:
+#  1. printimage without a screen: no dialog, the PDF printer;
+#  2. on the real display: Alt+Space opens the window menu, "Print 2" wide..."
+#     is chosen with the keys, and Enter in the print dialog prints on the
+#     PDF printer it offers first.
+set -u
+. "$(dirname "$0")/e2e_lib.sh"
+app=$1
+check=$2
+pid=
+
+render_and_check() {  # pdf, name
+    [ -s "$1" ] || fail "no PDF written for $2"
+    pdftoppm -r 100 -f 1 -l 1 "$1" "$work/$2" || fail "pdftoppm cannot render the $2 PDF"
+    page=$(ls "$work/$2"*.ppm 2>/dev/null | head -n 1)
+    "$check" "$page" || fail "the $2 page is not as printed"
+}
+
+# 1. Without a screen.
+DISPLAY= WAYLAND_DISPLAY= TULO_PRINT_FILE="$work/direct.pdf" "$app" direct >"$work/out" 2>"$work/err" ||
+    fail "printimage without a screen: exit status $?"
+render_and_check "$work/direct.pdf" direct
+
+# 2. From the window menu on the real display.
+TULO_PRINT_FILE="$work/menu.pdf" e2e_start "$app"
+e2e_wait_ready
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name "TULO print e2e" | head -n 1)
+[ -n "$wid" ] || fail "no window titled \"TULO print e2e\""
+timeout 5 xdotool windowfocus --sync "$wid" || fail "could not focus the window"
+sleep 0.3
+xdotool key alt+space
+sleep 0.5
+# From the last entry up: Print 7", Print 4.5", Print 2".
+xdotool key --delay 80 End Up Up Return
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^Print$" | head -n 1)
+[ -n "$dialog" ] || fail "the print dialog did not open"
+timeout 5 xdotool windowfocus --sync "$dialog" || fail "could not focus the print dialog"
+sleep 0.3
+xdotool key Return
+i=0
+until [ -s "$work/menu.pdf" ]; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && fail "the menu's print wrote no file"
+    sleep 0.1
+done
+timeout 5 xdotool windowfocus --sync "$wid" || fail "could not focus the window again"
+xdotool key q
+e2e_wait_end
+[ "$status" -eq 0 ] || fail "exit status $status"
+render_and_check "$work/menu.pdf" menu
+echo "PASS"
