@@ -56,6 +56,12 @@ class Backend {
     // Whether windows can be minimised, and doing it.
     virtual bool CanMinimize() const { return false; }
     virtual void MinimizeNative(HWND) {}
+    // Whether windows can be moved from the program, and moving one's outer
+    // top-left corner to (x, y) on the screen.
+    virtual bool CanMove() const { return false; }
+    virtual void MoveNative(HWND, int, int) {}
+    // Gives the window the keyboard again (after a menu that took it closed).
+    virtual void FocusNative(HWND) {}
 };
 
 // The backend in use, chosen on first use: SDL when a display can be opened,

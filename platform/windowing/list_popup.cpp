@@ -6,6 +6,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "display/display.h"
 #include "plat/gdi.h"
 #include "plat/windowing.h"
 
@@ -299,6 +300,8 @@ int RunListPopup(const ListPopup& spec) {
         DispatchMessageA(&m);
     }
     if (IsWindow(popup)) DestroyWindow(popup);
+    // The display may have given the pop-up the keyboard: the menu's window takes it back.
+    if (spec.owner && IsWindow(spec.owner)) display::Current().FocusNative(spec.owner);
     return state.result;
 }
 

@@ -291,6 +291,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SC_MINIMIZE:
                     display::Current().MinimizeNative(hwnd);
                     break;
+                case SC_MOVE:
+                    MoveWithKeys(hwnd);
+                    break;
                 case SC_KEYMENU:
                     if (lParam == ' ') {
                         POINT corner{0, 0};  // below the caption, at the client area's corner

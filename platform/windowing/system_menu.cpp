@@ -1,8 +1,8 @@
 // The window menu: what it lists (the window's own entries, as the display
 // supports them, then the entries appended to GetSystemMenu), showing it as a
 // list pop-up at a point, and posting the chosen entry to the window as
-// WM_SYSCOMMAND. On the in-memory display the answer comes from a queue that
-// tests fill (plat/testing.h), so a menu never waits for a user who is not there.
+// WM_SYSCOMMAND; and moving a window with the keys, its Move entry. On the in-memory display the answer comes from a
+// queue that tests fill (plat/testing.h), so a menu never waits for a user who is not there.
 #include "windowing/system_menu.h"
 
 #include <deque>
@@ -45,10 +45,10 @@ std::vector<testing::MenuEntry> SystemMenuOf(HWND hwnd) {
         appended = window->systemMenu;
     }
     std::vector<testing::MenuEntry> entries;
-    if ((style & WS_MINIMIZEBOX) && display::Current().CanMinimize()) {
-        entries.push_back({MF_STRING, SC_MINIMIZE, "Minimize"});
-        entries.push_back({MF_SEPARATOR, 0, {}});
-    }
+    display::Backend& backend = display::Current();
+    if (backend.CanMove()) entries.push_back({MF_STRING, SC_MOVE, "Move"});
+    if ((style & WS_MINIMIZEBOX) && backend.CanMinimize()) entries.push_back({MF_STRING, SC_MINIMIZE, "Minimize"});
+    if (!entries.empty()) entries.push_back({MF_SEPARATOR, 0, {}});
     entries.push_back({MF_STRING, SC_CLOSE, "Close"});
     entries.insert(entries.end(), appended.begin(), appended.end());
     return entries;
@@ -86,6 +86,59 @@ void TrackSystemMenu(HWND hwnd, POINT at, bool byKeyboard) {
     }
     // Posted, not sent: the command runs once the menu is gone and the window repainted.
     if (chosen) PostMessageA(hwnd, WM_SYSCOMMAND, *chosen, MAKELPARAM(at.x, at.y));
+}
+
+void MoveWithKeys(HWND hwnd) {
+    constexpr int kStep = 10;
+    RECT start;
+    if (!display::Current().CanMove() || !GetWindowRect(hwnd, &start)) return;
+    POINT at{start.left, start.top};
+    auto moveTo = [&](POINT p) {
+        display::NoteWindowMoved(hwnd, p.x, p.y);
+        display::Current().MoveNative(hwnd, p.x, p.y);
+    };
+    MSG m;
+    for (;;) {
+        const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            return;
+        }
+        if (got < 0 || !IsWindow(hwnd)) return;
+        if (m.hwnd == hwnd && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+            if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) continue;
+            switch (m.wParam) {
+                case VK_LEFT:
+                    at.x -= kStep;
+                    break;
+                case VK_RIGHT:
+                    at.x += kStep;
+                    break;
+                case VK_UP:
+                    at.y -= kStep;
+                    break;
+                case VK_DOWN:
+                    at.y += kStep;
+                    break;
+                case VK_RETURN:
+                    return;
+                case VK_ESCAPE:
+                    moveTo(POINT{start.left, start.top});
+                    return;
+                default:
+                    continue;
+            }
+            moveTo(at);
+            continue;
+        }
+        if (m.hwnd == hwnd && m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
+            // A press ends the move where the window stands.
+            if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN) return;
+            continue;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
 }
 
 }  // namespace plat::win

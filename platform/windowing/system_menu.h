@@ -15,5 +15,9 @@ std::vector<testing::MenuEntry> SystemMenuOf(HWND hwnd);
 // window's thread) and posts the chosen entry to the window as WM_SYSCOMMAND.
 // From the keyboard the first entry starts highlighted.
 void TrackSystemMenu(HWND hwnd, POINT at, bool byKeyboard);
+// The Move entry, on the window's thread: the arrow keys move the window ten
+// pixels at a time until Enter or a click (where it stands) or Escape (back
+// where it started). Nothing where the display cannot move windows.
+void MoveWithKeys(HWND hwnd);
 
 }  // namespace plat::win

@@ -5,6 +5,7 @@
 #  2. on the real display: Alt+Space opens the window menu, "Print 2" wide..."
 #     is chosen with the keys, and Enter in the print dialog prints on the
 #     PDF printer it offers first.
+# Then the menu's first entry, Move, moves the window with the arrow keys.
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
 app=$1
@@ -46,6 +47,18 @@ until [ -s "$work/menu.pdf" ]; do
     sleep 0.1
 done
 timeout 5 xdotool windowfocus --sync "$wid" || fail "could not focus the window again"
+sleep 0.3
+
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+x0=$X
+y0=$Y
+xdotool key alt+space
+sleep 0.5
+xdotool key --delay 80 Home Return Right Right Down Return
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$X" -eq $((x0 + 20)) ] && [ "$Y" -eq $((y0 + 10)) ] || fail "Move took the window from $x0,$y0 to $X,$Y"
+
 xdotool key q
 e2e_wait_end
 [ "$status" -eq 0 ] || fail "exit status $status"

@@ -72,11 +72,12 @@ struct Native {
 };
 
 struct Request {
-    enum Kind { Create, Destroy, Show, Hide, Title, Box, Minimize } kind;
+    enum Kind { Create, Destroy, Show, Hide, Title, Box, Minimize, Move, Focus } kind;
     HWND hwnd;
     std::string text;
     std::string caption;
     std::shared_ptr<std::promise<bool>> done;  // Create and Box: told when carried out
+    POINT to{0, 0};                            // Move: the outer top-left corner
 };
 
 RECT UnionRect(const RECT& a, const RECT& b) {
@@ -195,6 +196,14 @@ class SdlBackend final : public Backend {
     bool CanMinimize() const override { return true; }
 
     void MinimizeNative(HWND hwnd) override { Queue(Request{Request::Minimize, hwnd, {}, {}, nullptr}); }
+
+    bool CanMove() const override { return true; }
+
+    void FocusNative(HWND hwnd) override { Queue(Request{Request::Focus, hwnd, {}, {}, nullptr}); }
+
+    void MoveNative(HWND hwnd, int x, int y) override {
+        Queue(Request{Request::Move, hwnd, {}, {}, nullptr, POINT{x, y}});
+    }
 
   private:
     void Queue(Request request) {
@@ -520,6 +529,20 @@ class SdlBackend final : public Backend {
                     break;
                 case Request::Minimize:
                     if (Native* n = Find(r.hwnd)) SDL_MinimizeWindow(n->window);
+                    break;
+                case Request::Focus:
+                    if (Native* n = Find(r.hwnd)) SDL_SetWindowInputFocus(n->window);
+                    break;
+                case Request::Move:
+                    if (Native* n = Find(r.hwnd)) {
+                        {
+                            std::lock_guard<std::mutex> guard(lock_);
+                            const LONG w = n->outer.right - n->outer.left, h = n->outer.bottom - n->outer.top;
+                            n->outer = RECT{r.to.x, r.to.y, r.to.x + w, r.to.y + h};
+                        }
+                        SDL_SetWindowPosition(n->window, r.to.x, r.to.y);
+                        PlaceOuterCorner(*n);  // the desktop's frame, if any, around the client area
+                    }
                     break;
                 case Request::Box:
                     // Modal: the display waits while the box is open.

@@ -358,7 +358,8 @@ constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             UINT_PTR* result);
 // Default handling: WM_CLOSE destroys the window; WM_SYSCOMMAND SC_CLOSE sends
-// WM_CLOSE, SC_MINIMIZE minimises where the display can, SC_KEYMENU with ' '
+// WM_CLOSE, SC_MINIMIZE minimises and SC_MOVE moves with the arrow keys
+// where the display can, SC_KEYMENU with ' '
 // (from Alt+Space, a WM_SYSCHAR ' ') and SC_MOUSEMENU open the window menu;
 // WM_NCRBUTTONUP on the caption and WM_CONTEXTMENU over it open the window
 // menu at the pointer; WM_NCHITTEST locates the point; WM_PAINT validates;
