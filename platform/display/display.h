@@ -60,8 +60,10 @@ class Backend {
     // top-left corner to (x, y) on the screen.
     virtual bool CanMove() const { return false; }
     virtual void MoveNative(HWND, int, int) {}
-    // Gives the window the keyboard again (after a menu that took it closed).
+    // Gives the window the keyboard (again, after a menu or dialog that took it
+    // closed), and which window has it (null: none of ours, or not known).
     virtual void FocusNative(HWND) {}
+    virtual HWND FocusedNative() { return nullptr; }
 };
 
 // The backend in use, chosen on first use: SDL when a display can be opened,

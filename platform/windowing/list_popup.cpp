@@ -238,11 +238,14 @@ int RunListPopup(const ListPopup& spec) {
     at.x = std::max(0, std::min<int>(at.x, screenW - outerW));
     at.y = std::max(0, std::min<int>(at.y, screenH - outerH));
 
+    // The window that has the keyboard now gets it back when the list is gone.
+    const HWND focused = spec.owner ? spec.owner : display::Current().FocusedNative();
     HWND popup = CreateWindowExA(exStyle, kClassName, spec.caption.c_str(), style, at.x, at.y, outerW, outerH, nullptr,
                                  nullptr, nullptr, nullptr);
     if (!popup) return -1;
     SetWindowLongA(popup, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     ShowWindow(popup, SW_SHOW);
+    if (dialog) display::Current().FocusNative(popup);  // a dialog answers the keyboard at once
 
     auto over = [&](LPARAM lParam) { return state.model.ItemAt(GET_Y_LPARAM(lParam) - state.itemsTop); };
     MSG m;
@@ -300,8 +303,7 @@ int RunListPopup(const ListPopup& spec) {
         DispatchMessageA(&m);
     }
     if (IsWindow(popup)) DestroyWindow(popup);
-    // The display may have given the pop-up the keyboard: the menu's window takes it back.
-    if (spec.owner && IsWindow(spec.owner)) display::Current().FocusNative(spec.owner);
+    if (focused && IsWindow(focused)) display::Current().FocusNative(focused);
     return state.result;
 }
 

@@ -37,17 +37,15 @@ sleep 0.5
 xdotool key --delay 80 End Up Up Return
 dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^Print$" | head -n 1)
 [ -n "$dialog" ] || fail "the print dialog did not open"
-timeout 5 xdotool windowfocus --sync "$dialog" || fail "could not focus the print dialog"
-sleep 0.3
-xdotool key Return
+sleep 0.5
+xdotool key Return  # the dialog has the keyboard
 i=0
 until [ -s "$work/menu.pdf" ]; do
     i=$((i + 1))
     [ $i -gt 100 ] && fail "the menu's print wrote no file"
     sleep 0.1
 done
-timeout 5 xdotool windowfocus --sync "$wid" || fail "could not focus the window again"
-sleep 0.3
+sleep 0.5  # the keyboard is back in the window
 
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 x0=$X

@@ -199,7 +199,20 @@ class SdlBackend final : public Backend {
 
     bool CanMove() const override { return true; }
 
-    void FocusNative(HWND hwnd) override { Queue(Request{Request::Focus, hwnd, {}, {}, nullptr}); }
+    void FocusNative(HWND hwnd) override {
+        {
+            // Counted as focused at once: the focus events come later, and a
+            // dialog opened meanwhile must know where to give the keyboard back.
+            std::lock_guard<std::mutex> guard(lock_);
+            focused_ = hwnd;
+        }
+        Queue(Request{Request::Focus, hwnd, {}, {}, nullptr});
+    }
+
+    HWND FocusedNative() override {
+        std::lock_guard<std::mutex> guard(lock_);
+        return focused_;
+    }
 
     void MoveNative(HWND hwnd, int x, int y) override {
         Queue(Request{Request::Move, hwnd, {}, {}, nullptr, POINT{x, y}});
@@ -287,8 +300,17 @@ class SdlBackend final : public Backend {
         Native* n = FindBySdlId(e.window.windowID);
         if (!n) return;
         switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: {
+                std::lock_guard<std::mutex> guard(lock_);
+                focused_ = n->hwnd;
+                break;
+            }
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 NoteFocusLost(n->hwnd, Time(e.window.timestamp));
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    if (focused_ == n->hwnd) focused_ = nullptr;
+                }
                 break;
             case SDL_WINDOWEVENT_CLOSE:
                 PostMessageA(n->hwnd, WM_CLOSE, 0, 0);
@@ -708,6 +730,7 @@ class SdlBackend final : public Backend {
     std::condition_variable flushed_;
     std::unordered_map<HWND, std::shared_ptr<Native>> natives_;
     std::deque<Request> requests_;
+    HWND focused_ = nullptr;  // the window with the keyboard, as the focus events tell
     std::uint64_t requested_ = 0;
     std::uint64_t presented_ = 0;
 
