@@ -377,6 +377,25 @@ TEST_F(PrintDialogTest, WithoutADefaultPrinterTheRequestStaysEmpty) {
     EXPECT_EQ(pd.hDC, nullptr);
 }
 
+TEST(PrintDialog, AKeptCupsPrinterThatIsGoneFailsTheDialog) {
+    // DEVNAMES naming a CUPS queue no server knows (or no server at all).
+    const char strings[] = "cups\0no-such-queue-here\0";
+    HGLOBAL names = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVNAMES) + sizeof strings);
+    auto* bytes = static_cast<char*>(GlobalLock(names));
+    const DEVNAMES header{sizeof(DEVNAMES), sizeof(DEVNAMES) + 5, sizeof(DEVNAMES) + sizeof strings - 1, 0};
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, strings, sizeof strings);
+    GlobalUnlock(names);
+    PRINTDLGA pd{};
+    pd.lStructSize = 66;
+    pd.hDevNames = names;
+    pd.Flags = PD_RETURNDC;
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(pd.hDC, nullptr);
+    GlobalFree(pd.hDevNames);
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+}
+
 TEST(PrinterContext, JobCallsOutOfOrderFail) {
     EXPECT_EQ(StartPage(nullptr), SP_ERROR);
     HDC memory = CreateCompatibleDC(nullptr);

@@ -172,7 +172,7 @@ std::optional<Printer> ShowDialog(const Printer& kept) {
             std::string label = p.name;
             if (p.kind == PrinterKind::Pdf) {
                 const std::string target = PdfTarget(kept);
-                label = target.empty() ? "PDF file in the working folder" : "PDF file " + target;
+                label = target.empty() ? "PDF file in the working folder" : "PDF file: " + target;
             }
             if (p.isDefault) label += " (default)";
             popup.items.push_back(win::ListItem{label});
