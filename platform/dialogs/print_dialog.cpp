@@ -15,6 +15,7 @@
 #include "plat/dialogs.h"
 #include "plat/kernel.h"
 #include "plat/printing.h"
+#include "plat/windowing.h"
 #include "printing/printers.h"
 #include "windowing/list_popup.h"
 
@@ -248,7 +249,10 @@ BOOL PrintDlgA(PRINTDLGA* request) {
         if (answer && !*answer) return FALSE;  // cancelled
         chosen = answer ? FindByName(**answer) : start;
     } else {
+        // The keyboard goes back where it was, whatever dialogs took it meanwhile.
+        const HWND focused = display::Current().FocusedNative();
         chosen = ShowDialog(start ? *start : Printer{});
+        if (focused && IsWindow(focused)) display::Current().FocusNative(focused);
     }
     if (!chosen) return FALSE;
     return Answer(request, *chosen);
