@@ -91,7 +91,7 @@ TEST(ListRules, KeysMoveOverSeparatorsAndDisabledItemsAndAnswer) {
         {'D', 4, Action::None},        {'D', 5, Action::None},  // two items start with D
         {'C', 3, Action::Choose},                               // the only one with C
         {'Z', 3, Action::None},        {VK_RETURN, 3, Action::Choose}, {VK_ESCAPE, 3, Action::Cancel},
-        {VK_MENU, 3, Action::Cancel},
+        {VK_MENU, 3, Action::None},  // Alt does not close the list
     };
     for (const auto& s : steps) {
         EXPECT_EQ(list.Key(s.key), s.action) << "key " << s.key;

@@ -53,7 +53,7 @@ int ListModel::ItemAt(int y) const {
 
 ListModel::Action ListModel::Key(UINT vk) {
     const int n = static_cast<int>(items_.size());
-    if (n == 0) return vk == VK_ESCAPE || vk == VK_MENU || vk == VK_RETURN ? Action::Cancel : Action::None;
+    if (n == 0) return vk == VK_ESCAPE || vk == VK_RETURN ? Action::Cancel : Action::None;
     switch (vk) {
         case VK_UP:
             highlighted_ = Step(highlighted_ < 0 ? 0 : highlighted_, -1);
@@ -70,7 +70,6 @@ ListModel::Action ListModel::Key(UINT vk) {
         case VK_RETURN:
             return highlighted_ >= 0 ? Action::Choose : Action::None;
         case VK_ESCAPE:
-        case VK_MENU:
         case VK_F10:
             return Action::Cancel;
         default:
@@ -259,10 +258,7 @@ int RunListPopup(const ListPopup& spec) {
         const bool mine = m.hwnd == popup;
         const bool owners = spec.owner && m.hwnd == spec.owner;
         if (IsKeyMessage(m.message) && (mine || owners)) {
-            // Key presses answer; an Alt still held from Alt+Space repeats and is no press.
-            const bool press = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-            const bool repeated = (m.lParam & (LPARAM{1} << 30)) != 0;
-            if (press && !(repeated && m.wParam == VK_MENU)) {
+            if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
                 const int before = state.model.highlighted();
                 switch (state.model.Key(static_cast<UINT>(m.wParam))) {
                     case ListModel::Action::Choose:

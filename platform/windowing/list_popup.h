@@ -30,7 +30,9 @@ class ListModel {
 
     // Up and Down move (wrapping), Home and End go to the ends, a letter goes
     // to the next item starting with it (choosing it when it is the only
-    // one), Enter chooses the highlighted item, Escape and Alt cancel.
+    // one), Enter chooses the highlighted item, Escape and F10 cancel. Alt
+    // does not: a display that moves the keyboard to the pop-up may report
+    // the Alt of Alt+Space pressed again there.
     Action Key(UINT vk);
     // The item at `y` pixels below the first item's top, -1 for none (and for
     // separators and disabled items).

@@ -598,7 +598,7 @@ class SdlBackend final : public Backend {
             h = n->outer.bottom - n->outer.top;
             flags |= SDL_WINDOW_BORDERLESS;
         }
-        if (n->popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP;
+        if (n->popup) flags |= SDL_WINDOW_POPUP_MENU;  // override-redirect: above the others, in no task bar
         n->window =
             SDL_CreateWindow(n->title.c_str(), n->outer.left, n->outer.top, std::max(w, 1), std::max(h, 1), flags);
         if (!n->window) return false;
