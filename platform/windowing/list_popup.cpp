@@ -216,30 +216,30 @@ bool IsPress(UINT m) {
 
 }  // namespace
 
-int RunListPopup(const ListPopup& spec) {
+int RunListPopup(const ListPopup& list) {
     if (!RegisterListClass()) return -1;
-    PopupState state{ListModel(spec.items, spec.initial), spec.heading};
+    PopupState state{ListModel(list.items, list.initial), list.heading};
     // Size: the widest text, the heading, the items and the edge.
-    int textWidth = TextWidth(spec.heading) - 8;
-    for (const ListItem& item : spec.items) textWidth = std::max(textWidth, TextWidth(item.text));
+    int textWidth = TextWidth(list.heading) - 8;
+    for (const ListItem& item : list.items) textWidth = std::max(textWidth, TextWidth(item.text));
     state.width = std::max(kMinWidth, kTextLeft * 2 + textWidth);
-    state.itemsTop = kBorder + 2 + (spec.heading.empty() ? 0 : kHeadingHeight);
+    state.itemsTop = kBorder + 2 + (list.heading.empty() ? 0 : kHeadingHeight);
     const int height = state.itemsTop + state.model.TotalHeight() + 2 + kBorder;
 
-    const bool dialog = !spec.caption.empty();
+    const bool dialog = !list.caption.empty();
     const DWORD style = dialog ? (WS_CAPTION | WS_SYSMENU) : WS_POPUP;
     const DWORD exStyle = dialog ? 0 : (WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
     const int frame = dialog ? GetSystemMetrics(SM_CXDLGFRAME) : 0;
     const int caption = dialog ? GetSystemMetrics(SM_CYCAPTION) : 0;
     const int outerW = state.width + 2 * frame, outerH = height + 2 * frame + caption;
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-    POINT at = spec.centred ? POINT{(screenW - outerW) / 2, (screenH - outerH) / 3} : spec.at;
+    POINT at = list.centred ? POINT{(screenW - outerW) / 2, (screenH - outerH) / 3} : list.at;
     at.x = std::max(0, std::min<int>(at.x, screenW - outerW));
     at.y = std::max(0, std::min<int>(at.y, screenH - outerH));
 
     // The window that has the keyboard now gets it back when the list is gone.
-    const HWND focused = spec.owner ? spec.owner : display::Current().FocusedNative();
-    HWND popup = CreateWindowExA(exStyle, kClassName, spec.caption.c_str(), style, at.x, at.y, outerW, outerH, nullptr,
+    const HWND focused = list.owner ? list.owner : display::Current().FocusedNative();
+    HWND popup = CreateWindowExA(exStyle, kClassName, list.caption.c_str(), style, at.x, at.y, outerW, outerH, nullptr,
                                  nullptr, nullptr, nullptr);
     if (!popup) return -1;
     SetWindowLongA(popup, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&state));
@@ -254,9 +254,9 @@ int RunListPopup(const ListPopup& spec) {
             PostQuitMessage(static_cast<int>(m.wParam));  // the thread's own loop must see it too
             break;
         }
-        if (got < 0 || !IsWindow(popup) || (spec.owner && !IsWindow(spec.owner))) break;
+        if (got < 0 || !IsWindow(popup) || (list.owner && !IsWindow(list.owner))) break;
         const bool mine = m.hwnd == popup;
-        const bool owners = spec.owner && m.hwnd == spec.owner;
+        const bool owners = list.owner && m.hwnd == list.owner;
         if (IsKeyMessage(m.message) && (mine || owners)) {
             if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
                 const int before = state.model.highlighted();
@@ -288,7 +288,7 @@ int RunListPopup(const ListPopup& spec) {
             }
             continue;
         }
-        if (spec.owner && (IsMouseMessage(m.message) || m.message == WM_NCRBUTTONDOWN || m.message == WM_NCRBUTTONUP ||
+        if (list.owner && (IsMouseMessage(m.message) || m.message == WM_NCRBUTTONDOWN || m.message == WM_NCRBUTTONUP ||
                            m.message == WM_CONTEXTMENU)) {
             // A menu takes the pointer: a press anywhere else closes it, and
             // nothing reaches the other windows meanwhile.

@@ -71,6 +71,6 @@ struct ListPopup {
 // Shows the list and waits for an answer: the chosen item's index, or -1
 // when cancelled (Escape, a press elsewhere, its window closed, the owner
 // gone, or a quit message, which is passed on).
-int RunListPopup(const ListPopup& spec);
+int RunListPopup(const ListPopup& list);
 
 }  // namespace plat::win
