@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "image_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/printing.h"
@@ -70,30 +71,34 @@ void printimage(const char* title, double width_in, double left_in, double top_i
     }
     pd_Printer.Flags |= PD_RETURNDC;
     if (!PrintDlgA(&pd_Printer)) return;
-    // Each dialog makes a new printer context; this call releases its own.
-    HDC printer = pd_Printer.hDC;
+    // Each dialog makes a new printer context; this call releases its own, last.
+    struct OwnedPrinter {
+        HDC dc;
+        ~OwnedPrinter() {
+            if (dc) DeleteDC(dc);
+        }
+    } owned{pd_Printer.hDC};
     pd_Printer.hDC = nullptr;
+    HDC printer = owned.dc;
 
     // 3-4. The window and its page, under the window's lock.
-    HWND hwnd = reinterpret_cast<HWND>(handle);
-    WindowData* wd = TULO__GetWindowDataPtr(hwnd);
-    if (!wd || !TULO__Lock(wd)) {
-        DeleteDC(printer);
-        return;
-    }
-    HDC page = wd->pageDC[active ? wd->activePage : wd->visualPage];
+    WindowData* wd = TULO__GetWindowDataPtr(reinterpret_cast<HWND>(handle));
+    if (!wd) return;
+    tulo::Frame frame(wd);
+    if (!frame) return;
+    HDC page = frame.page(active ? wd->activePage : wd->visualPage);
 
-    // 5-6. The rectangle, clamped to the window, copied out of the page.
+    // 5-6. The rectangle, clamped to the window, copied out of the page; a
+    // copy that cannot be made prints nothing.
     left = ClampTo(left, wd->width);
     right = ClampTo(right, wd->width);
     top = ClampTo(top, wd->height);
     bottom = ClampTo(bottom, wd->height);
     const int w = std::abs(right - left) + 1;
     const int h = std::abs(bottom - top) + 1;
-    HDC scratch = CreateCompatibleDC(page);
-    HBITMAP bitmap = CreateCompatibleBitmap(page, w, h);
-    HGDIOBJ oldBitmap = SelectObject(scratch, bitmap);
-    BitBlt(scratch, 0, 0, w, h, page, left, top, SRCCOPY);
+    tulo::Scratch scratch(page, w, h);
+    if (!scratch) return;
+    BitBlt(scratch.dc, 0, 0, w, h, page, left, top, SRCCOPY);
 
     // 7. Printer dots per picture pixel, the same distance across and down.
     const double dpiX = GetDeviceCaps(printer, LOGPIXELSX);
@@ -115,18 +120,14 @@ void printimage(const char* title, double width_in, double left_in, double top_i
             const int printedWidth = Dots(w * sx), printedHeight = Dots(h * sy);
             // A width that is not positive prints no picture rather than a mirrored one.
             if (printedWidth > 0 && printedHeight > 0) {
-                StretchBlt(printer, Dots(dpiX * left_in), Dots(dpiY * top_in), printedWidth, printedHeight, scratch, 0,
-                           0, w, h, SRCCOPY);
+                StretchBlt(printer, Dots(dpiX * left_in), Dots(dpiY * top_in), printedWidth, printedHeight, scratch.dc,
+                           0, 0, w, h, SRCCOPY);
             }
         }
         EndPage(printer);
         EndDoc(printer);
     }
 
-    // 13. Unlock, then free the scratch copy and the printer context.
-    TULO__Unlock(wd);
-    SelectObject(scratch, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(scratch);
-    DeleteDC(printer);
+    // 13. Unlock; the scratch copy and then the printer context go on return.
+    frame.Unlock();
 }
