@@ -249,6 +249,18 @@ TEST_F(PrintTest, EveryCancelledOrFailedPrintLeavesNoPageAndTheWindowFree) {
     EXPECT_TRUE(WindowFree(hwnd));
 }
 
+TEST_F(PrintTest, WithoutACurrentWindowTheDialogComesFirst) {
+    ASSERT_EQ(getcurrentwindow(), WINDOW_NONE);
+    // Cancelled: nothing to print, and the program goes on.
+    pt::QueuePrintDialogCancel();
+    printimage("x", 2.0, 0.75, 0.75, 0, 0, 99, 49, true, nullptr);
+    EXPECT_EQ(pt::PrintDialogRequests().size(), 1u);
+    // A printer chosen: the message about the missing window ends the program.
+    EXPECT_EXIT(printimage("x", 2.0, 0.75, 0.75, 0, 0, 99, 49, true, nullptr), ::testing::ExitedWithCode(1),
+                "no current window");
+    EXPECT_TRUE(pt::PrintJobs().empty());
+}
+
 TEST_F(PrintTest, APrinterWithoutBitmapsGetsTheHeadingAlone) {
     initwindow(100, 50, "Text only", 0, 0, false, false);
     pt::QueuePrintDialogChoice("no-bitmaps");
