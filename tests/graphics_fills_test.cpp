@@ -133,6 +133,38 @@ TEST_F(FillsTest, PieSliceFillsTheUpperRightQuarter) {
     EXPECT_GE(Count(98, 60, 102, 90, WHITE), 30) << "radius towards (100, 50)";
 }
 
+TEST_F(FillsTest, WidePiesKeepBothRadiiAlongTheirLength) {
+    // Thick radii are three pixels wide, centred on the centre's row and
+    // column, from the centre to the arc.
+    setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+    setfillstyle(SOLID_FILL, RED);
+    struct Case {
+        const char* name;
+        void (*draw)();
+        int cx, cy;
+        int rowFrom, rowTo;  // the radius along the centre's row, columns
+        int colFrom, colTo;  // the radius along the centre's column, rows
+    };
+    const Case cases[] = {
+        {"pieslice", [] { pieslice(100, 100, 0, 90, 50); }, 100, 100, 100, 149, 51, 100},
+        {"sector", [] { sector(250, 120, 90, 180, 60, 40); }, 250, 120, 191, 250, 81, 120},
+    };
+    for (const Case& c : cases) {
+        cleardevice();
+        c.draw();
+        for (int x = c.rowFrom; x <= c.rowTo; ++x) {
+            for (int y = c.cy - 1; y <= c.cy + 1; ++y) {
+                ASSERT_EQ(getpixel(x, y), WHITE) << c.name << ": row radius at (" << x << ", " << y << ")";
+            }
+        }
+        for (int y = c.colFrom; y <= c.colTo; ++y) {
+            for (int x = c.cx - 1; x <= c.cx + 1; ++x) {
+                ASSERT_EQ(getpixel(x, y), WHITE) << c.name << ": column radius at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
 TEST_F(FillsTest, SectorFillsTheUpperHalfOfItsEllipse) {
     setfillstyle(SOLID_FILL, RED);
     sector(100, 100, 0, 180, 80, 40);
@@ -230,18 +262,34 @@ TEST_F(FillsTest, PatternFillsUseOnlyTheFillAndBackgroundColours) {
     }
 }
 
-TEST_F(FillsTest, HatchFillsUseOnlyTheFillAndBackgroundColours) {
+TEST_F(FillsTest, HatchFillsPaintTheirOwnCellRowByRow) {
+    // The 8 x 8 cell of each hatch, aligned to the page's top-left pixel,
+    // bit 7 leftmost: lines in the fill colour, the rest in the background
+    // colour. Two hatches that drew the same line would fail here.
+    struct Hatch {
+        int id;
+        unsigned char rows[8];
+    };
+    const Hatch hatches[] = {
+        {LINE_FILL, {0xFF, 0, 0, 0, 0, 0, 0, 0}},                            // rows
+        {LTSLASH_FILL, {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}},    // "/": x + y = 7
+        {LTBKSLASH_FILL, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},  // "\": x = y
+        {HATCH_FILL, {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},      // rows and columns
+        {XHATCH_FILL, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}},     // both diagonals
+    };
     setbkcolor(BLUE);
-    for (int id : {LINE_FILL, LTSLASH_FILL, LTBKSLASH_FILL, HATCH_FILL, XHATCH_FILL}) {
+    for (const Hatch& h : hatches) {
         setfillstyle(SOLID_FILL, GREEN);
         bar(0, 0, 64, 64);
-        setfillstyle(id, RED);
-        bar(0, 0, 64, 64);
-        const int red = Count(0, 0, 64, 64, RED);
-        const int blue = Count(0, 0, 64, 64, BLUE);
-        EXPECT_EQ(red + blue, 64 * 64) << "hatch " << id;
-        EXPECT_GT(red, 0) << "hatch " << id;
-        EXPECT_GT(blue, red) << "hatch " << id;
+        setfillstyle(h.id, RED);
+        bar(3, 5, 40, 29);
+        for (int y = 5; y < 29; ++y) {
+            for (int x = 3; x < 40; ++x) {
+                const int want = (h.rows[y % 8] >> (7 - x % 8)) & 1 ? RED : BLUE;
+                ASSERT_EQ(getpixel(x, y), want) << "hatch " << h.id << " at (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(Count(0, 0, 64, 64, GREEN), 64 * 64 - 37 * 24) << "hatch " << h.id;
     }
 }
 
