@@ -6,6 +6,7 @@
 // page inside the drawing-operation frame with the pen, write mode, viewport
 // origin and clip region that the graphics-state functions put into the page,
 // and asks for the changed rectangle to be shown.
+#include <climits>
 #include <cmath>
 
 #include "drawing_internal.h"
@@ -42,12 +43,68 @@ std::int64_t Term(int radius, double f) {
 }  // namespace
 
 void ArcEndPoints(int x, int y, int rx, int ry, int start, int end, int* xs, int* ys, int* xe, int* ye) {
+    const CurveGeometry g = CurveOf(x, y, rx, ry, start, end);
+    *xs = Saturate(g.start.x);
+    *ys = Saturate(g.start.y);
+    *xe = Saturate(g.end.x);
+    *ye = Saturate(g.end.y);
+}
+
+Box64 BoxOf(int x, int y, int rx, int ry) {
+    const std::int64_t cx = x, cy = y;
+    return Box64{cx - rx, cy - ry, cx + rx, cy + ry};
+}
+
+CurveGeometry CurveOf(int x, int y, int rx, int ry, int start, int end) {
     const double a = Radians(start);
     const double b = Radians(end);
-    *xs = Saturate(x + Term(rx, std::cos(a)));
-    *ys = Saturate(y - Term(ry, std::sin(a)));
-    *xe = Saturate(x + Term(rx, std::cos(b)));
-    *ye = Saturate(y - Term(ry, std::sin(b)));
+    const std::int64_t cx = x, cy = y;
+    return CurveGeometry{BoxOf(x, y, rx, ry),
+                         Point64{cx + Term(rx, std::cos(a)), cy - Term(ry, std::sin(a))},
+                         Point64{cx + Term(rx, std::cos(b)), cy - Term(ry, std::sin(b))}};
+}
+
+namespace {
+
+bool FitsInt(std::int64_t v) {
+    return v >= INT_MIN && v <= INT_MAX;
+}
+bool FitsInt(const Box64& b) {
+    return FitsInt(b.left) && FitsInt(b.top) && FitsInt(b.right) && FitsInt(b.bottom);
+}
+bool FitsInt(const Point64& p) {
+    return FitsInt(p.x) && FitsInt(p.y);
+}
+
+}  // namespace
+
+void DrawArc(HDC dc, const CurveGeometry& g) {
+    if (FitsInt(g.box) && FitsInt(g.start) && FitsInt(g.end)) {
+        Arc(dc, static_cast<int>(g.box.left), static_cast<int>(g.box.top), static_cast<int>(g.box.right),
+            static_cast<int>(g.box.bottom), static_cast<int>(g.start.x), static_cast<int>(g.start.y),
+            static_cast<int>(g.end.x), static_cast<int>(g.end.y));
+    } else {
+        Arc64(dc, g.box, g.start, g.end);
+    }
+}
+
+void DrawEllipse(HDC dc, const Box64& box) {
+    if (FitsInt(box)) {
+        Ellipse(dc, static_cast<int>(box.left), static_cast<int>(box.top), static_cast<int>(box.right),
+                static_cast<int>(box.bottom));
+    } else {
+        Ellipse64(dc, box);
+    }
+}
+
+void DrawPie(HDC dc, const CurveGeometry& g) {
+    if (FitsInt(g.box) && FitsInt(g.start) && FitsInt(g.end)) {
+        Pie(dc, static_cast<int>(g.box.left), static_cast<int>(g.box.top), static_cast<int>(g.box.right),
+            static_cast<int>(g.box.bottom), static_cast<int>(g.start.x), static_cast<int>(g.start.y),
+            static_cast<int>(g.end.x), static_cast<int>(g.end.y));
+    } else {
+        Pie64(dc, g.box, g.start, g.end);
+    }
 }
 
 }  // namespace tulo
@@ -118,32 +175,37 @@ extern "C" TULO_API void drawpoly(int n, const int* points) {
 extern "C" TULO_API void circle(int x, int y, int radius) {
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
+    // Equal start and end points, (x + radius, y): the whole ellipse.
+    const Box64 box = tulo::BoxOf(x, y, radius, radius);
+    const tulo::CurveGeometry g{box, Point64{box.right, y}, Point64{box.right, y}};
     tulo::Frame frame;
     if (!frame) return;
-    // Equal start and end points: the whole ellipse.
-    Arc(frame.dc(), left, top, right, bottom, right, y, right, y);
+    tulo::DrawArc(frame.dc(), g);
     frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(frame.window()->lineThickness)));
 }
 
 extern "C" TULO_API void arc(int x, int y, int start, int end, int radius) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    int left, top, right, bottom, xs, ys, xe, ye;
+    int left, top, right, bottom;
     tulo::CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
-    tulo::ArcEndPoints(x, y, radius, radius, start, end, &xs, &ys, &xe, &ye);
+    // The end points as ArcEndPoints gives them: the exact ones, saturated.
+    const tulo::CurveGeometry g = tulo::CurveOf(x, y, radius, radius, start, end);
+    const int xs = tulo::Saturate(g.start.x), ys = tulo::Saturate(g.start.y);
+    const int xe = tulo::Saturate(g.end.x), ye = tulo::Saturate(g.end.y);
     tulo::Frame frame(wd);
     if (!frame) return;
-    Arc(frame.dc(), left, top, right, bottom, xs, ys, xe, ye);
+    tulo::DrawArc(frame.dc(), g);
     wd->arcCoords = ArcCoordinates{x, y, xs, ys, xe, ye};
     frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(wd->lineThickness)));
 }
 
 extern "C" TULO_API void ellipse(int x, int y, int start, int end, int xradius, int yradius) {
-    int left, top, right, bottom, xs, ys, xe, ye;
+    int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
-    tulo::ArcEndPoints(x, y, xradius, yradius, start, end, &xs, &ys, &xe, &ye);
+    const tulo::CurveGeometry g = tulo::CurveOf(x, y, xradius, yradius, start, end);
     tulo::Frame frame;
     if (!frame) return;
-    Arc(frame.dc(), left, top, right, bottom, xs, ys, xe, ye);
+    tulo::DrawArc(frame.dc(), g);
     frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(frame.window()->lineThickness)));
 }
 

@@ -42,15 +42,15 @@ int DepthRise(int depth) {
 
 void PieFigure(int x, int y, int start, int end, int xradius, int yradius) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
-    int left, top, right, bottom, xs, ys, xe, ye;
+    int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
-    tulo::ArcEndPoints(x, y, xradius, yradius, start, end, &xs, &ys, &xe, &ye);
+    const tulo::CurveGeometry g = tulo::CurveOf(x, y, xradius, yradius, start, end);
     tulo::Frame frame(wd);
     if (!frame) return;
     const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
-    Pie(dc, left, top, right, bottom, xs, ys, xe, ye);
+    tulo::DrawPie(dc, g);
     SetTextColor(dc, colors.draw);
     frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(wd->lineThickness)));
 }
@@ -103,12 +103,13 @@ extern "C" TULO_API void fillellipse(int x, int y, int xradius, int yradius) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
+    const Box64 box = tulo::BoxOf(x, y, xradius, yradius);
     tulo::Frame frame(wd);
     if (!frame) return;
     const FillColors colors = FillColorsOf(wd);
     const HDC dc = frame.dc();
     SetTextColor(dc, colors.fill);
-    Ellipse(dc, left, top, right, bottom);
+    tulo::DrawEllipse(dc, box);
     SetTextColor(dc, colors.draw);
     frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(wd->lineThickness)));
 }

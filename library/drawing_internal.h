@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "plat/gdi.h"
 #include "plat/types.h"
 #include "tulo.h"
 
@@ -69,6 +70,22 @@ void CenterToBox(int x, int y, int rx, int ry, int* left, int* top, int* right, 
 // converted and the products are formed in 80-bit extended precision, so the
 // results do not depend on double rounding of s * pi.
 void ArcEndPoints(int x, int y, int rx, int ry, int start, int end, int* xs, int* ys, int* xe, int* ye);
+
+// The box and end points of a curve as the platform draws it: in 64 bits, so
+// that a figure whose box leaves the int range keeps its centre and shape
+// (CenterToBox and ArcEndPoints saturate; these are exact).
+struct CurveGeometry {
+    plat::Box64 box;
+    plat::Point64 start, end;
+};
+CurveGeometry CurveOf(int x, int y, int rx, int ry, int start, int end);
+// The box alone, in 64 bits.
+plat::Box64 BoxOf(int x, int y, int rx, int ry);
+// The figure's calls: the int forms of the platform when the box fits an
+// int, the 64-bit forms otherwise.
+void DrawArc(plat::HDC dc, const CurveGeometry& g);
+void DrawEllipse(plat::HDC dc, const plat::Box64& box);
+void DrawPie(plat::HDC dc, const CurveGeometry& g);
 
 // Clamps a wide intermediate result to int.
 constexpr int Saturate(std::int64_t v) {

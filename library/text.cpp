@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "drawing_internal.h"
 #include "plat/gdi.h"
 #include "text_internal.h"
 #include "wintulo_internal.h"
@@ -256,7 +257,7 @@ TULO_API void outstreamxy(int x, int y, std::ostringstream& stream) {
         }
         if (!line.empty()) tulo::DrawText(true, 0, 0, line.data(), line.size());
         line.clear();
-        y += tulo::LineHeight();
+        y = tulo::AddSat(y, tulo::LineHeight());
         moveto(x, y);
     }
     if (!line.empty()) tulo::DrawText(true, 0, 0, line.data(), line.size());

@@ -648,16 +648,26 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
         return ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL | PS_USERSTYLE, static_cast<DWORD>(width),
                             &lb, 2, solidTable);
     };
-    enum Kind { kThinLine, kFarLine, kWideLine, kCircle, kEllipse, kPie, kStar, kBar };
+    // The library's dash tables (dotted, dashed, centre, user 0x3C3C).
+    const std::vector<DWORD> tables[] = {{3, 4}, {7, 4}, {3, 4, 7, 4}, {3, 5, 3, 5}};
+    auto dashedPen = [&](int width, COLORREF c, int table) {
+        LOGBRUSH lb{BS_SOLID, c, 0};
+        const std::vector<DWORD>& t = tables[table];
+        return ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL | PS_USERSTYLE, static_cast<DWORD>(width),
+                            &lb, static_cast<DWORD>(t.size()), t.data());
+    };
+    enum Kind { kThinLine, kFarLine, kWideLine, kFarDashedLine, kCircle, kEllipse, kPie, kFarFigure, kStar, kBar };
     const struct {
         Kind kind;
         const char* name;
     } kinds[] = {{kThinLine, "thin line"},
                  {kFarLine, "line with far ends"},
                  {kWideLine, "width-5 line"},
+                 {kFarDashedLine, "wide dashed line with far ends"},
                  {kCircle, "circle"},
                  {kEllipse, "filled ellipse"},
                  {kPie, "pie"},
+                 {kFarFigure, "figure beyond the int range"},
                  {kStar, "star"},
                  {kBar, "bar"}};
     for (const auto& k : kinds) {
@@ -674,15 +684,18 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
             const int rad = 1 + r(70), rad2 = 1 + r(50);
             const int a0 = r(360), a1 = r(360);
             const bool cosmetic = k.kind == kThinLine || r(2) == 0;
+            const int table = r(4), dashWidth = r(2) ? 1 : 3 + r(4), figure = r(3);
             for (Page* page : {&fast, &slow}) {
                 plat::gdi::raster::SetFastPathsEnabled(page == &fast);
                 HDC dc = page->dc();
                 SetROP2(dc, rop);
                 HRGN rgn = clipped ? CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom) : nullptr;
                 SelectClipRgn(dc, rgn);
+                const bool dashed = k.kind == kFarDashedLine || (k.kind == kFarFigure && figure != 0);
                 PenScope pen(dc, k.kind == kWideLine ? libraryPen(5, colour)
-                                 : cosmetic          ? CreatePen(PS_SOLID, 1, colour)
-                                                     : libraryPen(1, colour));
+                                 : dashed   ? dashedPen(k.kind == kFarDashedLine ? 3 : dashWidth, colour, table)
+                                 : cosmetic ? CreatePen(PS_SOLID, 1, colour)
+                                            : libraryPen(1, colour));
                 HBRUSH brush = CreateSolidBrush(RGB(GetRValue(colour) ^ 0x55, 40, 200));
                 HGDIOBJ oldBrush = SelectObject(dc, brush);
                 switch (k.kind) {
@@ -712,6 +725,33 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
                             x + static_cast<int>(rad * std::cos(a1 * 0.01745)),
                             y - static_cast<int>(rad2 * std::sin(a1 * 0.01745)));
                         break;
+                    case kFarDashedLine:
+                        MoveToEx(dc, x, y, nullptr);
+                        LineTo(dc, far, y2 + far / 7);
+                        break;
+                    case kFarFigure: {
+                        // Far figures: boxes beyond the int range about a
+                        // centre near the page, seen through an origin far off.
+                        const int off = 2000000000;
+                        SetViewportOrgEx(dc, -off, 0, nullptr);
+                        const plat::Box64 box{std::int64_t(x) + off - rad, y - rad2, std::int64_t(x) + off + rad,
+                                              y + rad2};
+                        const std::int64_t bigR = 3000000000LL;
+                        const plat::Box64 big{box.left - bigR, box.top - bigR, box.right + bigR, box.bottom + bigR};
+                        const plat::Point64 s{std::int64_t(x) + off + static_cast<int>(rad * std::cos(a0 * 0.01745)),
+                                              y - static_cast<int>(rad2 * std::sin(a0 * 0.01745))};
+                        const plat::Point64 e{std::int64_t(x) + off + static_cast<int>(rad * std::cos(a1 * 0.01745)),
+                                              y - static_cast<int>(rad2 * std::sin(a1 * 0.01745))};
+                        if (figure == 0) {
+                            plat::Ellipse64(dc, big);
+                        } else if (figure == 1) {
+                            plat::Arc64(dc, big, s, e);
+                        } else {
+                            plat::Pie64(dc, big, s, e);
+                        }
+                        SetViewportOrgEx(dc, 0, 0, nullptr);
+                        break;
+                    }
                     case kStar: {
                         POINT pts[5];
                         for (int i = 0; i < 5; ++i) {

@@ -394,12 +394,14 @@ BOOL GetViewportOrgEx(HDC handle, POINT* origin) {
     return TRUE;
 }
 
+// Conversions saturate at the ends of the int range rather than wrap: a
+// point beyond them stays beyond the surface on the same side.
 BOOL LPtoDP(HDC handle, POINT* points, int count) {
     DeviceContext* dc = ToDC(handle);
     if (!dc || (count > 0 && !points) || count < 0) return FALSE;
     for (int i = 0; i < count; ++i) {
-        points[i].x += dc->origin.x;
-        points[i].y += dc->origin.y;
+        points[i].x = SaturateInt(std::int64_t(points[i].x) + dc->origin.x);
+        points[i].y = SaturateInt(std::int64_t(points[i].y) + dc->origin.y);
     }
     return TRUE;
 }
@@ -408,8 +410,8 @@ BOOL DPtoLP(HDC handle, POINT* points, int count) {
     DeviceContext* dc = ToDC(handle);
     if (!dc || (count > 0 && !points) || count < 0) return FALSE;
     for (int i = 0; i < count; ++i) {
-        points[i].x -= dc->origin.x;
-        points[i].y -= dc->origin.y;
+        points[i].x = SaturateInt(std::int64_t(points[i].x) - dc->origin.x);
+        points[i].y = SaturateInt(std::int64_t(points[i].y) - dc->origin.y);
     }
     return TRUE;
 }
@@ -461,7 +463,8 @@ int GetClipBox(HDC handle, RECT* box) {
     DeviceContext* dc = ToDC(handle);
     if (!dc || !box) return ERROR;
     const RECT& c = dc->clip;
-    *box = RECT{c.left - dc->origin.x, c.top - dc->origin.y, c.right - dc->origin.x, c.bottom - dc->origin.y};
+    *box = RECT{SaturateInt(std::int64_t(c.left) - dc->origin.x), SaturateInt(std::int64_t(c.top) - dc->origin.y),
+                SaturateInt(std::int64_t(c.right) - dc->origin.x), SaturateInt(std::int64_t(c.bottom) - dc->origin.y)};
     return dc->ClipEmpty() ? NULLREGION : SIMPLEREGION;
 }
 

@@ -77,6 +77,11 @@ H ToHandle(GdiObject* object) {
     return reinterpret_cast<H>(object);
 }
 
+// v clamped to the int range.
+constexpr int SaturateInt(std::int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int>(v));
+}
+
 // Pixel value of a colour: COLORREF keeps red low, pixels keep blue low.
 constexpr std::uint32_t ToPixel(COLORREF c) {
     return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
@@ -194,6 +199,15 @@ struct Span {
     int y, x0, x1;  // pixels [x0, x1) of row y
 };
 
+// A point in device pixels. Logical coordinates are ints and so is the
+// viewport origin; their sum can leave the int range, so the rasterizer
+// works on device points of 64 bits and clips before anything becomes an
+// int again.
+struct DevPoint {
+    std::int64_t x, y;
+    bool operator==(const DevPoint&) const = default;
+};
+
 class DeviceContext : public HDC__ {
   public:
     DeviceContext();
@@ -232,19 +246,23 @@ class DeviceContext : public HDC__ {
     std::vector<Span> spans;
     std::vector<Span> spans2;
     std::vector<Span> spans3;
-    std::vector<POINT> points;
+    std::vector<DevPoint> points;
     std::vector<std::uint64_t> marks;
     std::vector<int> ints;
     std::vector<std::uint32_t> rowScratch;
 
     // Recomputes `clip` after the surface, clip region or paint clip changed.
     void UpdateClip();
+    // The device point of a logical one.
+    DevPoint ToDev(std::int64_t x, std::int64_t y) const { return DevPoint{x + origin.x, y + origin.y}; }
     void SetSurface(const PixelSurface& s);
 
     // ---- helpers for code that paints pixels directly (text) ----
     bool ClipEmpty() const { return clip.left >= clip.right || clip.top >= clip.bottom; }
     std::uint32_t* Row(int y) const { return surface.pixels + static_cast<std::ptrdiff_t>(y) * surface.stride; }
-    bool InClip(int x, int y) const { return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom; }
+    bool InClip(std::int64_t x, std::int64_t y) const {
+        return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+    }
     // Device-pixel writers that ignore the mix mode and clip against `clip`.
     void PutPixel(int x, int y, std::uint32_t pixel) {
         if (InClip(x, y)) Row(y)[x] = pixel;

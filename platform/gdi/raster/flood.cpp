@@ -18,8 +18,9 @@ using namespace gdi::raster;
 BOOL ExtFloodFill(HDC handle, int x, int y, COLORREF color, UINT type) {
     DeviceContext* dc = ToDC(handle);
     if (!dc || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE)) return FALSE;
-    const int sx = x + dc->origin.x, sy = y + dc->origin.y;
-    if (!dc->InClip(sx, sy)) return FALSE;
+    const DevPoint start = dc->ToDev(x, y);
+    if (!dc->InClip(start.x, start.y)) return FALSE;
+    const int sx = static_cast<int>(start.x), sy = static_cast<int>(start.y);
     const std::uint32_t key = ToPixel(color & 0xFFFFFF);
     const bool border = type == FLOODFILLBORDER;
     auto fillable = [&](std::uint32_t px) { return border ? (px & 0x00FFFFFFu) != key : (px & 0x00FFFFFFu) == key; };

@@ -3,6 +3,7 @@
 #include "gdi/raster/lines.h"
 
 #include <algorithm>
+#include <new>
 
 #include "gdi/raster/paint.h"
 #include "gdi/raster/spans.h"
@@ -44,10 +45,11 @@ __attribute__((noinline)) void SegmentLoop(std::uint32_t* px, std::ptrdiff_t at,
 // A solid width-1 segment, steps [0, last]: clipped once, then a loop that
 // steps an offset into the page. Lights exactly the pixels StepLine gives.
 template <bool kCopy>
-void SolidSegment(const DeviceContext& dc, const Paint& paint, const POINT& p, const POINT& q, std::int64_t last) {
+void SolidSegment(const DeviceContext& dc, const Paint& paint, const DevPoint& p, const DevPoint& q,
+                  std::int64_t last) {
     std::int64_t first = 0;
     if (last < 0 || !ClipSteps(p.x, p.y, q.x, q.y, first, last, dc.clip)) return;
-    const std::int64_t dx = static_cast<std::int64_t>(q.x) - p.x, dy = static_cast<std::int64_t>(q.y) - p.y;
+    const std::int64_t dx = q.x - p.x, dy = q.y - p.y;
     const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const bool xMajor = adx >= ady;
     const std::int64_t d = xMajor ? adx : ady;
@@ -75,12 +77,11 @@ void SolidSegment(const DeviceContext& dc, const Paint& paint, const POINT& p, c
 // One width-1 segment painted straight from the stepping loop: a single
 // segment never covers a pixel twice, so it needs no span list.
 template <bool kCopy>
-void DirectSegment(const DeviceContext& dc, const Pen& pen, const Paint& paint, const POINT& p, const POINT& q) {
+void DirectSegment(const DeviceContext& dc, const Pen& pen, const Paint& paint, const DevPoint& p, const DevPoint& q) {
     const bool cosmetic = !pen.geometric;
     DashPattern dash;
     dash.Init(pen, !cosmetic && pen.endCap != PS_ENDCAP_FLAT);
-    const std::int64_t steps =
-        std::max(std::llabs(static_cast<std::int64_t>(q.x) - p.x), std::llabs(static_cast<std::int64_t>(q.y) - p.y));
+    const std::int64_t steps = std::max(std::llabs(q.x - p.x), std::llabs(q.y - p.y));
     const std::int64_t last = (cosmetic || pen.endCap == PS_ENDCAP_FLAT) ? steps - 1 : steps;
     std::uint32_t* const pixels = dc.surface.pixels;
     const std::ptrdiff_t stride = dc.surface.stride;
@@ -94,8 +95,8 @@ void DirectSegment(const DeviceContext& dc, const Pen& pen, const Paint& paint, 
         }
     };
     if (dash.Solid()) {
-        if (std::max(std::llabs(static_cast<std::int64_t>(p.x)), std::llabs(static_cast<std::int64_t>(p.y))) < kSmall &&
-            std::max(std::llabs(static_cast<std::int64_t>(q.x)), std::llabs(static_cast<std::int64_t>(q.y))) < kSmall) {
+        if (std::max(std::llabs(p.x), std::llabs(p.y)) < kSmall &&
+            std::max(std::llabs(q.x), std::llabs(q.y)) < kSmall) {
             SolidSegment<kCopy>(dc, paint, p, q, last);
             return;
         }
@@ -109,7 +110,7 @@ void DirectSegment(const DeviceContext& dc, const Pen& pen, const Paint& paint, 
 
 }  // namespace
 
-void DrawStroke(DeviceContext& dc, const POINT* dev, int n, bool closed) {
+void DrawStroke(DeviceContext& dc, const DevPoint* dev, int n, bool closed) {
     const Pen& pen = *dc.pen;
     if (pen.style == PS_NULL || dc.ClipEmpty() || n < 1) return;
     const Paint paint = SolidPaint(dc, ToPixel(pen.color), dc.rop2);
@@ -157,7 +158,7 @@ bool DirectThinOutlineApplies(const DeviceContext& dc, int n) {
     return dash.Solid();
 }
 
-void DirectThinOutline(DeviceContext& dc, const POINT* dev, int n, bool closed) {
+void DirectThinOutline(DeviceContext& dc, const DevPoint* dev, int n, bool closed) {
     if (dc.ClipEmpty()) return;
     const Pen& pen = *dc.pen;
     const Paint paint = SolidPaint(dc, ToPixel(pen.color), dc.rop2);
@@ -171,11 +172,13 @@ void DirectThinOutline(DeviceContext& dc, const POINT* dev, int n, bool closed) 
     }
 }
 
-const POINT* ToDevice(DeviceContext& dc, const POINT* pts, int n) {
-    dc.points.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        dc.points[static_cast<std::size_t>(i)] = POINT{pts[i].x + dc.origin.x, pts[i].y + dc.origin.y};
+const DevPoint* ToDevice(DeviceContext& dc, const POINT* pts, int n) {
+    try {
+        dc.points.resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // a point list too long to copy: drawn not at all
     }
+    for (int i = 0; i < n; ++i) dc.points[static_cast<std::size_t>(i)] = dc.ToDev(pts[i].x, pts[i].y);
     return dc.points.data();
 }
 
@@ -189,8 +192,7 @@ using namespace gdi::raster;
 BOOL LineTo(HDC handle, int x, int y) {
     DeviceContext* dc = ToDC(handle);
     if (!dc) return FALSE;
-    const POINT dev[2] = {{dc->position.x + dc->origin.x, dc->position.y + dc->origin.y},
-                          {x + dc->origin.x, y + dc->origin.y}};
+    const DevPoint dev[2] = {dc->ToDev(dc->position.x, dc->position.y), dc->ToDev(x, y)};
     DrawStroke(*dc, dev, 2, false);
     dc->position = POINT{x, y};
     return TRUE;
@@ -199,7 +201,8 @@ BOOL LineTo(HDC handle, int x, int y) {
 BOOL Polyline(HDC handle, const POINT* points, int count) {
     DeviceContext* dc = ToDC(handle);
     if (!dc || !points || count < 2) return FALSE;
-    const POINT* dev = ToDevice(*dc, points, count);
+    const DevPoint* dev = ToDevice(*dc, points, count);
+    if (!dev) return FALSE;
     DrawStroke(*dc, dev, count, false);
     return TRUE;
 }

@@ -9,10 +9,9 @@ using namespace gdi;
 BOOL SetPixelV(HDC handle, int x, int y, COLORREF color) {
     DeviceContext* dc = ToDC(handle);
     if (!dc) return FALSE;
-    const int dx = x + dc->origin.x;
-    const int dy = y + dc->origin.y;
-    if (!dc->InClip(dx, dy)) return FALSE;
-    dc->Row(dy)[dx] = ToPixel(color & 0xFFFFFF);
+    const DevPoint d = dc->ToDev(x, y);
+    if (!dc->InClip(d.x, d.y)) return FALSE;
+    dc->Row(static_cast<int>(d.y))[d.x] = ToPixel(color & 0xFFFFFF);
     return TRUE;
 }
 
@@ -23,10 +22,9 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC handle, int x, int y) {
     DeviceContext* dc = ToDC(handle);
     if (!dc) return CLR_INVALID;
-    const int dx = x + dc->origin.x;
-    const int dy = y + dc->origin.y;
-    if (!dc->InClip(dx, dy)) return CLR_INVALID;
-    return ToColorRef(dc->Row(dy)[dx]);
+    const DevPoint d = dc->ToDev(x, y);
+    if (!dc->InClip(d.x, d.y)) return CLR_INVALID;
+    return ToColorRef(dc->Row(static_cast<int>(d.y))[d.x]);
 }
 
 }  // namespace plat

@@ -11,9 +11,11 @@
 // from the box's centre and included.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 
 #include "gdi/dc.h"
+#include "gdi/raster/ellipse.h"
 #include "gdi/raster/lines.h"
 #include "gdi/raster/paint.h"
 #include "gdi/raster/span_ops.h"
@@ -24,126 +26,6 @@
 namespace plat::gdi::raster {
 
 namespace {
-
-using i64 = std::int64_t;
-using i128 = __int128;
-
-i64 FloorDivAny(i64 a, i64 b) {
-    if (b < 0) {
-        a = -a;
-        b = -b;
-    }
-    return FloorDiv(a, b);
-}
-i64 CeilDivAny(i64 a, i64 b) {
-    return -FloorDivAny(-a, b);
-}
-
-constexpr int kFar = 1 << 30;
-
-// The ellipse of a normalised device box, in doubled coordinates: pixel x
-// sits at X = 2x + 1 - (l + r), and the doubled semi-axes are r - l and b - t.
-struct EllipseBox {
-    int l, t, r, b;
-    i64 sumX, sumY;
-
-    EllipseBox(int l0, int t0, int r0, int b0)
-        : l(std::min(l0, r0)), t(std::min(t0, b0)), r(std::max(l0, r0)), b(std::max(t0, b0)) {
-        sumX = i64(l) + r;
-        sumY = i64(t) + b;
-    }
-    i64 A() const { return i64(r) - l; }
-    i64 B() const { return i64(b) - t; }
-
-    // The pixels of row y inside the ellipse with doubled semi-axes a, bb
-    // (same centre); false when the row misses it.
-    Intervals Row(i64 a, i64 bb, int y) const {
-        Intervals out;
-        if (a <= 0 || bb <= 0) return out;
-        const i64 Y = 2 * i64(y) + 1 - sumY;
-        if (Y > bb || Y < -bb) return out;
-        const i128 rhs = i128(a) * a * (i128(bb) * bb - i128(Y) * Y);
-        const i128 b2 = i128(bb) * bb;
-        i64 m = static_cast<i64>(double(a) * std::sqrt(std::max(0.0, 1.0 - (double(Y) / bb) * (double(Y) / bb))));
-        while (m > 0 && i128(m) * m * b2 > rhs) --m;
-        while (i128(m + 1) * (m + 1) * b2 <= rhs) ++m;
-        const i64 x0 = FloorDiv(sumX - m, 2);
-        const i64 x1 = FloorDiv(m + sumX - 1, 2) + 1;
-        if (x0 < x1) out.Add(static_cast<int>(x0), static_cast<int>(x1));
-        return out;
-    }
-};
-
-// The closed wedge swept counterclockwise (on the screen) from the ray
-// through S to the ray through E, both from the box centre; doubled
-// coordinates relative to that centre.
-struct Wedge {
-    enum Kind { Full, Convex, Reflex, Half } kind = Full;
-    i64 sx = 1, sy = 0, ex = 1, ey = 0;
-    i64 sumX = 0, sumY = 0;
-
-    Wedge(const EllipseBox& box, int xs, int ys, int xe, int ye) : sumX(box.sumX), sumY(box.sumY) {
-        sx = 2 * i64(xs) - sumX;
-        sy = 2 * i64(ys) - sumY;
-        ex = 2 * i64(xe) - sumX;
-        ey = 2 * i64(ye) - sumY;
-        if (sx == 0 && sy == 0) sx = 1;  // a point at the centre means direction 0
-        if (ex == 0 && ey == 0) ex = 1;
-        const i128 turn = i128(sy) * ex - i128(sx) * ey;  // > 0: E lies counterclockwise of S
-        const i128 dot = i128(sx) * ex + i128(sy) * ey;
-        if (turn == 0) {
-            kind = dot > 0 ? Full : Half;
-        } else {
-            kind = turn > 0 ? Convex : Reflex;
-        }
-    }
-
-    // Pixels x of row y with cx * (2x - sumX) >= c, as one interval.
-    static Intervals HalfPlane(i64 cx, i128 c, i64 sumX) {
-        Intervals out;
-        if (cx == 0) {
-            if (c <= 0) out.Add(-kFar, kFar);
-            return out;
-        }
-        // c fits 64 bits: coordinates are below 2^28.
-        const i64 cc = static_cast<i64>(c);
-        if (cx > 0) {
-            const i64 k = CeilDivAny(cc, cx);  // 2x - sumX >= k
-            const i64 x0 = CeilDivAny(k + sumX, 2);
-            out.Add(static_cast<int>(std::max<i64>(x0, -kFar)), kFar);
-        } else {
-            const i64 k = FloorDivAny(cc, cx);  // 2x - sumX <= k
-            const i64 x1 = FloorDivAny(k + sumX, 2) + 1;
-            out.Add(-kFar, static_cast<int>(std::min<i64>(x1, kFar)));
-        }
-        return out;
-    }
-
-    Intervals Row(int y) const {
-        if (kind == Full) return Combine(Intervals{}, Intervals{});
-        const i64 py = 2 * i64(y) - sumY;
-        // ccw(S, P) >= 0  <=>  sy * Px >= sx * Py
-        const Intervals fromS = HalfPlane(sy, i128(sx) * py, sumX);
-        if (kind == Half) return fromS;
-        // ccw(P, E) >= 0  <=>  -ey * Px >= -ex * Py
-        const Intervals toE = HalfPlane(-ey, -i128(ex) * py, sumX);
-        return Combine(fromS, toE);
-    }
-
-    // The wedge's row from the pixels of its two half-planes.
-    Intervals Combine(const Intervals& fromS, const Intervals& toE) const {
-        if (kind == Full) {
-            Intervals all;
-            all.Add(-kFar, kFar);
-            return all;
-        }
-        if (kind == Half) return fromS;
-        if (kind == Convex) return Intersect(fromS, toE);
-        Intervals u = fromS;
-        for (int i = 0; i < toE.n; ++i) u.Add(toE.a[i], toE.b[i]);
-        return Union(u);
-    }
-};
 
 // One half-plane of a wedge, Wedge::HalfPlane(cx, c(y), sumX) with c linear
 // in y, stepped row by row without dividing. For cx > 0 the first pixel is
@@ -179,9 +61,9 @@ class HalfPlaneSteps {
         if (cx_ == 0) {
             if (q_ <= 0) out.Add(-kFar, kFar);
         } else if (cx_ > 0) {
-            out.Add(static_cast<int>(std::max<i64>(q_, -kFar)), kFar);
+            out.Add(static_cast<int>(std::clamp<i64>(q_, -kFar, kFar)), kFar);
         } else {
-            out.Add(-kFar, static_cast<int>(std::min<i64>(q_ + 1, kFar)));
+            out.Add(-kFar, static_cast<int>(std::clamp<i64>(q_ + 1, -kFar, kFar)));
         }
         return out;
     }
@@ -253,6 +135,16 @@ class WedgeSteps {
     HalfPlaneSteps from_, to_;
 };
 
+// Rows [lo, hi) of a figure cut to the clip's rows [top, bottom): the
+// first and the end as ints, first >= end when none is left.
+struct RowRange {
+    int first, end;
+};
+inline RowRange RowsWithin(i64 lo, i64 hi, const RECT& c) {
+    return RowRange{static_cast<int>(std::clamp<i64>(lo, c.top, c.bottom)),
+                    static_cast<int>(std::clamp<i64>(hi, c.top, c.bottom))};
+}
+
 void EmitRow(std::vector<Span>& out, int y, const Intervals& iv) {
     for (int i = 0; i < iv.n; ++i) out.push_back(Span{y, iv.a[i], iv.b[i]});
 }
@@ -285,7 +177,7 @@ void PaintFigure(DeviceContext& dc, const Paint& pen, const Paint& brush) {
 // Outline stroked through `pts` (closed) around raw fill spans already in
 // dc.spans2: pen pixels once, the gaps of a styled cosmetic pen in opaque mode
 // in the background colour, and the fill where neither is.
-void StrokedFigure(DeviceContext& dc, const POINT* pts, int n, const Paint& pen, const Paint& brush) {
+void StrokedFigure(DeviceContext& dc, const DevPoint* pts, int n, const Paint& pen, const Paint& brush) {
     const Pen& p = *dc.pen;
     dc.spans.clear();
     const bool opaqueGaps = p.style != PS_NULL && !p.extended && !p.dashes.empty() && dc.bkMode == OPAQUE;
@@ -425,7 +317,8 @@ struct ClipRows {
     int y1;
 };
 ClipRows RowsInClip(const DeviceContext& dc, const EllipseBox& box) {
-    return {std::max(box.t, static_cast<int>(dc.clip.top)), std::min(box.b, static_cast<int>(dc.clip.bottom))};
+    const RowRange r = RowsWithin(box.t, box.b, dc.clip);
+    return {r.first, r.end};
 }
 
 // Row extents of `rows` and of the row above and below them (the outline of a
@@ -960,11 +853,10 @@ void ThinEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* we
 void WideEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Paint& pen,
                        const Paint& brush, int width) {
     const RECT& c = dc.clip;
-    const i64 grow = width - 1, shrink = width + 1;
-    const int reach = (width + 1) / 2;
-    const int y0 = std::max(box.t - reach, static_cast<int>(c.top));
-    const int y1 = std::min(box.b + reach, static_cast<int>(c.bottom));
-    for (int y = y0; y < y1; ++y) {
+    const i64 grow = i64(width) - 1, shrink = i64(width) + 1;
+    const i64 reach = (i64(width) + 1) / 2;
+    const RowRange rows = RowsWithin(box.t - reach, box.b + reach, c);
+    for (int y = rows.first; y < rows.end; ++y) {
         const Intervals outer = box.Row(box.A() + grow, box.B() + grow, y);
         if (outer.Empty()) continue;
         const Intervals inner = box.Row(box.A() - shrink, box.B() - shrink, y);
@@ -980,29 +872,40 @@ void WideEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* we
     }
 }
 
-// The point where the ray from the box centre in direction (dx, dy) (doubled
-// coordinates) meets the ideal ellipse, rounded to a pixel.
-POINT RayEnd(const EllipseBox& box, i64 dx, i64 dy) {
-    const double cx = box.sumX / 2.0, cy = box.sumY / 2.0;
-    const double ra = box.A() / 2.0, rb = box.B() / 2.0;
-    const double fx = ra > 0 ? dx / ra : 0, fy = rb > 0 ? dy / rb : 0;
+// The pixel at the box centre, where the radii of pies meet.
+DevPoint Centre(const EllipseBox& box) {
+    return DevPoint{FloorDiv(box.sumX, 2), FloorDiv(box.sumY, 2)};
+}
+
+// The point where the ray from the box centre through the doubled direction
+// (dx, dy) meets the ideal ellipse, rounded to a pixel.
+DevPoint RayEnd(const EllipseBox& box, i64 dx, i64 dy) {
+    const double cx = double(box.sumX) / 2.0, cy = double(box.sumY) / 2.0;
+    const double ra = double(box.A()) / 2.0, rb = double(box.B()) / 2.0;
+    const double fx = ra > 0 ? double(dx) / ra : 0, fy = rb > 0 ? double(dy) / rb : 0;
     const double n = std::sqrt(fx * fx + fy * fy);
     const double t = n > 0 ? 1.0 / n : 0;
-    return POINT{static_cast<LONG>(std::lround(cx + dx * t)), static_cast<LONG>(std::lround(cy + dy * t))};
+    return DevPoint{std::llround(cx + double(dx) * t), std::llround(cy + double(dy) * t)};
 }
 
-POINT Centre(const EllipseBox& box) {
-    return POINT{static_cast<LONG>(FloorDiv(box.sumX, 2)), static_cast<LONG>(FloorDiv(box.sumY, 2))};
-}
-
-void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* start, const POINT* end, Figure figure) {
-    const EllipseBox box(l + dc.origin.x, t + dc.origin.y, r + dc.origin.x, b + dc.origin.y);
+void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* start, const DevPoint* end,
+                   Figure figure) {
     if (box.A() == 0 || box.B() == 0 || dc.ClipEmpty()) return;
+    {
+        // Nothing of a figure whose box, grown by the pen's reach, misses the
+        // clip can show; past this point the box lies near the surface.
+        const i64 reach = HasPen(dc) ? i64(dc.pen->width) + 2 : 0;
+        const RECT& c = dc.clip;
+        if (box.l - reach >= c.right || box.r + reach <= c.left || box.t - reach >= c.bottom ||
+            box.b + reach <= c.top) {
+            return;
+        }
+    }
     const Paint pen = PenPaint(dc);
     const Paint brush = figure == Figure::Outline ? Paint{} : BrushPaint(dc, *dc.brush, dc.rop2);
     std::optional<Wedge> wedge;
     if (start && end) {
-        wedge.emplace(box, start->x + dc.origin.x, start->y + dc.origin.y, end->x + dc.origin.x, end->y + dc.origin.y);
+        wedge.emplace(box, start->x, start->y, end->x, end->y);
     }
     const Wedge* w = wedge ? &*wedge : nullptr;
     const Pen& p = *dc.pen;
@@ -1011,12 +914,13 @@ void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* s
         // The whole ellipse, and the one radius to the common point.
         dc.spans.clear();
         dc.spans2.clear();
-        const POINT from[2] = {Centre(box), RayEnd(box, w->sx, w->sy)};
+        const DevPoint from[2] = {Centre(box), RayEnd(box, w->sx, w->sy)};
         if (HasPen(dc)) StrokeSpans(p, from, 2, false, dc.clip, dc.spans, nullptr);
         const RECT& c = dc.clip;
         if (ThinPen(p) || !HasPen(dc)) {
             const RegionRows region{box, nullptr, box.A(), box.B()};
-            for (int y = std::max(box.t, int(c.top)); y < std::min(box.b, int(c.bottom)); ++y) {
+            const RowRange rows = RowsWithin(box.t, box.b, c);
+            for (int y = rows.first; y < rows.end; ++y) {
                 const Intervals here = region.At(y);
                 const Intervals inner =
                     HasPen(dc) ? Intersect(Intersect(Erode(here), region.At(y - 1)), region.At(y + 1)) : here;
@@ -1024,9 +928,10 @@ void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* s
                 EmitRow(dc.spans2, y, inner);
             }
         } else {
-            const i64 grow = p.width - 1, shrink = p.width + 1;
-            const int reach = (p.width + 1) / 2;
-            for (int y = std::max(box.t - reach, int(c.top)); y < std::min(box.b + reach, int(c.bottom)); ++y) {
+            const i64 grow = i64(p.width) - 1, shrink = i64(p.width) + 1;
+            const i64 reach = (i64(p.width) + 1) / 2;
+            const RowRange rows = RowsWithin(box.t - reach, box.b + reach, c);
+            for (int y = rows.first; y < rows.end; ++y) {
                 const Intervals outer = box.Row(box.A() + grow, box.B() + grow, y);
                 const Intervals inner = box.Row(box.A() - shrink, box.B() - shrink, y);
                 EmitRow(dc.spans, y, Minus(outer, inner));
@@ -1042,9 +947,8 @@ void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* s
         // No outline: the brush fills the whole region.
         const RegionRows region{box, figure == Figure::Pie ? w : nullptr, box.A(), box.B()};
         const RECT& c = dc.clip;
-        for (int y = std::max(box.t, int(c.top)); y < std::min(box.b, int(c.bottom)); ++y) {
-            RunRow(brush, c, y, region.At(y));
-        }
+        const RowRange rows = RowsWithin(box.t, box.b, c);
+        for (int y = rows.first; y < rows.end; ++y) RunRow(brush, c, y, region.At(y));
         return;
     }
     if (ThinPen(p)) {
@@ -1068,8 +972,8 @@ void EllipseFamily(DeviceContext& dc, int l, int t, int r, int b, const POINT* s
     dc.spans.clear();
     dc.spans2.clear();
     WideEllipseFigure(dc, box, w, figure, pen, brush, p.width);
-    const POINT centre = Centre(box);
-    const POINT radii[3] = {RayEnd(box, w->sx, w->sy), centre, RayEnd(box, w->ex, w->ey)};
+    const DevPoint centre = Centre(box);
+    const DevPoint radii[3] = {RayEnd(box, w->sx, w->sy), centre, RayEnd(box, w->ex, w->ey)};
     StrokeSpans(p, radii, 3, false, dc.clip, dc.spans, nullptr);
     PaintFigure(dc, pen, brush);
 }
@@ -1084,35 +988,37 @@ struct PolyEdge {
     bool down;
 };
 
-void PolygonFill(DeviceContext& dc, const POINT* p, int n, int mode, std::vector<Span>& out) {
+void PolygonFill(DeviceContext& dc, const DevPoint* p, int n, int mode, std::vector<Span>& out) {
     const RECT& c = dc.clip;
     thread_local std::vector<PolyEdge> edges;
     edges.clear();
-    int ymin = p[0].y, ymax = p[0].y;
+    i64 ymin = p[0].y, ymax = p[0].y;
     for (int i = 0; i < n; ++i) {
-        ymin = std::min(ymin, static_cast<int>(p[i].y));
-        ymax = std::max(ymax, static_cast<int>(p[i].y));
+        ymin = std::min(ymin, p[i].y);
+        ymax = std::max(ymax, p[i].y);
     }
-    const int y0 = std::max(ymin, static_cast<int>(c.top));
-    const int y1 = std::min(ymax, static_cast<int>(c.bottom));
+    const RowRange rows = RowsWithin(ymin, ymax, c);
+    const int y0 = rows.first;
+    const int y1 = rows.end;
     if (y0 >= y1) return;
     for (int i = 0; i < n; ++i) {
-        const POINT& a = p[i];
-        const POINT& b = p[(i + 1) % n];
+        const DevPoint& a = p[i];
+        const DevPoint& b = p[(i + 1) % n];
         if (a.y == b.y) continue;
         const bool down = a.y < b.y;
-        const POINT& top = down ? a : b;
-        const POINT& bot = down ? b : a;
+        const DevPoint& top = down ? a : b;
+        const DevPoint& bot = down ? b : a;
         if (bot.y <= y0 || top.y >= y1) continue;
         PolyEdge e;
-        e.yTop = std::max(static_cast<int>(top.y), y0);
-        e.yBot = std::min(static_cast<int>(bot.y), y1);
-        e.den = i64(bot.y) - top.y;
-        const i64 step = i64(bot.x) - top.x;
-        // ceil(num / den) = floor((num + den - 1) / den)
-        const i64 num = i64(top.x) * e.den + (i64(e.yTop) - top.y) * step + e.den - 1;
-        e.q = FloorDiv(num, e.den);
-        e.r = num - e.q * e.den;
+        e.yTop = static_cast<int>(std::max<i64>(top.y, y0));
+        e.yBot = static_cast<int>(std::min<i64>(bot.y, y1));
+        e.den = bot.y - top.y;
+        const i64 step = bot.x - top.x;
+        // ceil(num / den) = floor((num + den - 1) / den); the products need
+        // 128 bits for corners far outside the int range.
+        const i128 num = i128(top.x) * e.den + i128(e.yTop - top.y) * step + e.den - 1;
+        e.q = static_cast<i64>(FloorDiv128(num, e.den));
+        e.r = static_cast<i64>(num - i128(e.q) * e.den);
         e.dq = FloorDiv(step, e.den);
         e.dr = step - e.dq * e.den;
         e.down = down;
@@ -1124,7 +1030,8 @@ void PolygonFill(DeviceContext& dc, const POINT* p, int n, int mode, std::vector
         for (PolyEdge& e : edges) {
             if (y < e.yTop || y >= e.yBot) continue;
             // Crossing in the high bits, direction in the low bit.
-            xs.push_back(static_cast<int>(std::clamp<i64>(e.q, -kFar, kFar)) * 2 + (e.down ? 1 : 0));
+            // (Clamped to half of kFar so that the doubling stays an int.)
+            xs.push_back(static_cast<int>(std::clamp<i64>(e.q, -kFar / 2, kFar / 2)) * 2 + (e.down ? 1 : 0));
             e.q += e.dq;
             e.r += e.dr;
             if (e.r >= e.den) {
@@ -1169,9 +1076,13 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
     GdiObject* o = LookupObject(brushHandle);
     if (!dc || !rect || !o || o->kind != ObjectKind::Brush) return 0;
     const RECT& c = dc->clip;
-    const int x0 = std::max(rect->left + dc->origin.x, c.left), x1 = std::min(rect->right + dc->origin.x, c.right);
-    const int y0 = std::max(rect->top + dc->origin.y, c.top), y1 = std::min(rect->bottom + dc->origin.y, c.bottom);
-    if (x0 >= x1 || y0 >= y1) return 1;
+    const DevPoint lt = dc->ToDev(rect->left, rect->top), rb = dc->ToDev(rect->right, rect->bottom);
+    if (std::max<i64>(lt.x, c.left) >= std::min<i64>(rb.x, c.right) ||
+        std::max<i64>(lt.y, c.top) >= std::min<i64>(rb.y, c.bottom)) {
+        return 1;
+    }
+    const int x0 = static_cast<int>(std::max<i64>(lt.x, c.left)), x1 = static_cast<int>(std::min<i64>(rb.x, c.right));
+    const int y0 = static_cast<int>(std::max<i64>(lt.y, c.top)), y1 = static_cast<int>(std::min<i64>(rb.y, c.bottom));
     const Brush& brush = *static_cast<Brush*>(o);
     if (FastPathsEnabled() && brush.style == BS_SOLID) {
         // Solid bars: whole rows of a packed surface are one run, other bars
@@ -1194,32 +1105,37 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
 BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
     DeviceContext* dc = ToDC(handle);
     if (!dc) return FALSE;
-    int l = std::min(left, right) + dc->origin.x, r = std::max(left, right) + dc->origin.x;
-    int t = std::min(top, bottom) + dc->origin.y, b = std::max(top, bottom) + dc->origin.y;
+    const DevPoint p0 = dc->ToDev(left, top), p1 = dc->ToDev(right, bottom);
+    const i64 l = std::min(p0.x, p1.x), r = std::max(p0.x, p1.x);
+    const i64 t = std::min(p0.y, p1.y), b = std::max(p0.y, p1.y);
     if (l == r || t == b || dc->ClipEmpty()) return TRUE;
     const Paint pen = PenPaint(*dc);
     const Paint brush = BrushPaint(*dc, *dc->brush, dc->rop2);
     const RECT& c = dc->clip;
     const Pen& p = *dc->pen;
+    // Columns as ints: clamped far outside the surface, where they only cut.
+    const int cl = ClampFar(l), cr = ClampFar(r);
     if (!HasPen(*dc)) {
         // Without an outline the figure is one pixel smaller.
-        for (int y = std::max(t, int(c.top)); y < std::min(b - 1, int(c.bottom)); ++y) {
+        const RowRange rows = RowsWithin(t, b - 1, c);
+        for (int y = rows.first; y < rows.end; ++y) {
             Intervals iv;
-            iv.Add(l, r - 1);
+            iv.Add(cl, ClampFar(r - 1));
             RunRow(brush, c, y, iv);
         }
         return TRUE;
     }
     if (FastPathsEnabled() && ThinPen(p) && p.dashes.empty()) {
         // Solid width-1 outline on the box boundary, fill strictly inside.
-        for (int y = std::max(t, int(c.top)); y < std::min(b, int(c.bottom)); ++y) {
+        const RowRange rows = RowsWithin(t, b, c);
+        for (int y = rows.first; y < rows.end; ++y) {
             Intervals edge, inner;
             if (y == t || y == b - 1) {
-                edge.Add(l, r);
+                edge.Add(cl, cr);
             } else {
-                edge.Add(l, l + 1);
-                if (r - 1 > l) edge.Add(r - 1, r);
-                inner.Add(l + 1, r - 1);
+                edge.Add(cl, ClampFar(l + 1));
+                if (r - 1 > l) edge.Add(ClampFar(r - 1), cr);
+                inner.Add(ClampFar(l + 1), ClampFar(r - 1));
             }
             RunRow(pen, c, y, edge);
             RunRow(brush, c, y, inner);
@@ -1227,35 +1143,51 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
         return TRUE;
     }
     dc->spans2.clear();
-    for (int y = std::max(t + 1, int(c.top)); y < std::min(b - 1, int(c.bottom)); ++y) {
-        if (l + 1 < r - 1) dc->spans2.push_back(Span{y, l + 1, r - 1});
+    const RowRange rows = RowsWithin(t + 1, b - 1, c);
+    for (int y = rows.first; y < rows.end; ++y) {
+        if (l + 1 < r - 1) dc->spans2.push_back(Span{y, ClampFar(l + 1), ClampFar(r - 1)});
     }
-    const POINT corners[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+    const DevPoint corners[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
     StrokedFigure(*dc, corners, 4, pen, brush);
     return TRUE;
 }
 
-BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
+BOOL Ellipse64(HDC handle, const Box64& box) {
     DeviceContext* dc = ToDC(handle);
     if (!dc) return FALSE;
-    EllipseFamily(*dc, left, top, right, bottom, nullptr, nullptr, Figure::Filled);
+    const DevPoint lt = dc->ToDev(box.left, box.top), rb = dc->ToDev(box.right, box.bottom);
+    EllipseFamily(*dc, EllipseBox(lt.x, lt.y, rb.x, rb.y), nullptr, nullptr, Figure::Filled);
     return TRUE;
+}
+
+BOOL Arc64(HDC handle, const Box64& box, Point64 start, Point64 end) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc) return FALSE;
+    const DevPoint lt = dc->ToDev(box.left, box.top), rb = dc->ToDev(box.right, box.bottom);
+    const DevPoint s = dc->ToDev(start.x, start.y), e = dc->ToDev(end.x, end.y);
+    EllipseFamily(*dc, EllipseBox(lt.x, lt.y, rb.x, rb.y), &s, &e, Figure::Outline);
+    return TRUE;
+}
+
+BOOL Pie64(HDC handle, const Box64& box, Point64 start, Point64 end) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc) return FALSE;
+    const DevPoint lt = dc->ToDev(box.left, box.top), rb = dc->ToDev(box.right, box.bottom);
+    const DevPoint s = dc->ToDev(start.x, start.y), e = dc->ToDev(end.x, end.y);
+    EllipseFamily(*dc, EllipseBox(lt.x, lt.y, rb.x, rb.y), &s, &e, Figure::Pie);
+    return TRUE;
+}
+
+BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
+    return Ellipse64(handle, Box64{left, top, right, bottom});
 }
 
 BOOL Arc(HDC handle, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
-    DeviceContext* dc = ToDC(handle);
-    if (!dc) return FALSE;
-    const POINT s{xs, ys}, e{xe, ye};
-    EllipseFamily(*dc, left, top, right, bottom, &s, &e, Figure::Outline);
-    return TRUE;
+    return Arc64(handle, Box64{left, top, right, bottom}, Point64{xs, ys}, Point64{xe, ye});
 }
 
 BOOL Pie(HDC handle, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
-    DeviceContext* dc = ToDC(handle);
-    if (!dc) return FALSE;
-    const POINT s{xs, ys}, e{xe, ye};
-    EllipseFamily(*dc, left, top, right, bottom, &s, &e, Figure::Pie);
-    return TRUE;
+    return Pie64(handle, Box64{left, top, right, bottom}, Point64{xs, ys}, Point64{xe, ye});
 }
 
 BOOL Chord(HDC handle, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
@@ -1263,23 +1195,33 @@ BOOL Chord(HDC handle, int left, int top, int right, int bottom, int xs, int ys,
     if (!dc) return FALSE;
     // The region cut off by the chord: the ellipse ∩ the half-plane left of
     // the chord from the start point to the end point (counterclockwise
-    // side), drawn as a polygon-free row walk.
-    const EllipseBox box(left + dc->origin.x, top + dc->origin.y, right + dc->origin.x, bottom + dc->origin.y);
+    // side), drawn as a polygon-free row walk over the rows and columns near
+    // the clip.
+    const DevPoint lt = dc->ToDev(left, top), rb = dc->ToDev(right, bottom);
+    const EllipseBox box(lt.x, lt.y, rb.x, rb.y);
     if (box.A() == 0 || box.B() == 0 || dc->ClipEmpty()) return TRUE;
-    const Wedge probe(box, xs + dc->origin.x, ys + dc->origin.y, xe + dc->origin.x, ye + dc->origin.y);
-    const POINT ps = RayEnd(box, probe.sx, probe.sy), pe = RayEnd(box, probe.ex, probe.ey);
+    const DevPoint s = dc->ToDev(xs, ys), e = dc->ToDev(xe, ye);
+    const Wedge probe(box, s.x, s.y, e.x, e.y);
+    const DevPoint ps = RayEnd(box, probe.sx, probe.sy), pe = RayEnd(box, probe.ex, probe.ey);
     dc->spans.clear();
     dc->spans2.clear();
     const RECT& c = dc->clip;
-    const i64 dx = i64(pe.x) - ps.x, dy = i64(pe.y) - ps.y;
-    for (int y = std::max(box.t, int(c.top)); y < std::min(box.b, int(c.bottom)); ++y) {
+    // One pixel beyond the clip on every side, so that the boundary pixels
+    // inside it see their true neighbours.
+    const RECT near{c.left - 1, c.top - 1, c.right + 1, c.bottom + 1};
+    const i64 dx = pe.x - ps.x, dy = pe.y - ps.y;
+    const RowRange rows = RowsWithin(box.t, box.b, near);
+    for (int y = rows.first; y < rows.end; ++y) {
         Intervals row = box.Row(box.A(), box.B(), y);
         if (row.Empty()) continue;
+        row.a[0] = std::max(row.a[0], static_cast<int>(near.left));
+        row.b[0] = std::min(row.b[0], static_cast<int>(near.right));
+        if (row.a[0] >= row.b[0]) continue;
         if (probe.kind != Wedge::Full) {
             // Pixels on the arc's side of the chord line: ccw(ps->pe, ps->P) <= 0 on the screen.
             Intervals keep;
             for (int x = row.a[0]; x < row.b[0]; ++x) {
-                const i64 cr = dx * (i64(y) - ps.y) - dy * (i64(x) - ps.x);
+                const i128 cr = i128(dx) * (y - ps.y) - i128(dy) * (x - ps.x);
                 if (cr <= 0) {
                     if (keep.n > 0 && keep.b[keep.n - 1] == x) {
                         ++keep.b[keep.n - 1];
@@ -1305,15 +1247,15 @@ BOOL Chord(HDC handle, int left, int top, int right, int bottom, int xs, int ys,
             });
             return it != reg.end() && it->y == y && it->x0 <= x && x < it->x1;
         };
-        for (const Span& s : reg) {
-            for (int x = s.x0; x < s.x1; ++x) {
-                if (x == s.x0 || x == s.x1 - 1 || !inside(x, s.y - 1) || !inside(x, s.y + 1)) {
-                    dc->spans.push_back(Span{s.y, x, x + 1});
+        for (const Span& sp : reg) {
+            for (int x = sp.x0; x < sp.x1; ++x) {
+                if (x == sp.x0 || x == sp.x1 - 1 || !inside(x, sp.y - 1) || !inside(x, sp.y + 1)) {
+                    dc->spans.push_back(Span{sp.y, x, x + 1});
                 }
             }
         }
         if (!ThinPen(*dc->pen)) {
-            const POINT chord[2] = {ps, pe};
+            const DevPoint chord[2] = {ps, pe};
             StrokeSpans(*dc->pen, chord, 2, false, c, dc->spans, nullptr);
         }
     }
@@ -1325,11 +1267,16 @@ BOOL Polygon(HDC handle, const POINT* points, int count) {
     DeviceContext* dc = ToDC(handle);
     if (!dc || !points || count < 2) return FALSE;
     if (dc->ClipEmpty()) return TRUE;
-    const POINT* dev = ToDevice(*dc, points, count);
+    const DevPoint* dev = ToDevice(*dc, points, count);
+    if (!dev) return FALSE;
     const Paint pen = PenPaint(*dc);
     const Paint brush = BrushPaint(*dc, *dc->brush, dc->rop2);
     dc->spans2.clear();
-    PolygonFill(*dc, dev, count, dc->polyFillMode, dc->spans2);
+    try {
+        PolygonFill(*dc, dev, count, dc->polyFillMode, dc->spans2);
+    } catch (const std::bad_alloc&) {
+        return FALSE;  // too many edges to hold: nothing drawn
+    }
     StrokedFigure(*dc, dev, count, pen, brush);
     return TRUE;
 }

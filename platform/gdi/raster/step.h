@@ -18,15 +18,17 @@ inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
 
 // Calls f(x, y, i) for the steps i in [first, last] of the segment from
 // (x0, y0) to (x1, y1) (step 0 is the start point, step n the end point,
-// n = max(|dx|, |dy|)) whose pixels lie inside `clip`.
+// n = max(|dx|, |dy|)) whose pixels lie inside `clip`. The ends are device
+// points of any size; only the steps near the clip are visited.
 template <class F>
-inline void StepLine(int x0, int y0, int x1, int y1, std::int64_t first, std::int64_t last, const RECT& clip, F&& f) {
-    const std::int64_t dx = static_cast<std::int64_t>(x1) - x0, dy = static_cast<std::int64_t>(y1) - y0;
+inline void StepLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t first,
+                     std::int64_t last, const RECT& clip, F&& f) {
+    const std::int64_t dx = x1 - x0, dy = y1 - y0;
     const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const bool xMajor = adx >= ady;
     const std::int64_t d = xMajor ? adx : ady;    // steps
     const std::int64_t minor = xMajor ? dy : dx;  // signed run of the minor axis
-    const int major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
+    const std::int64_t major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
     const int sMajor = (xMajor ? dx : dy) >= 0 ? 1 : -1;
     const int loMaj = xMajor ? clip.left : clip.top, hiMaj = xMajor ? clip.right : clip.bottom;
     const int loMin = xMajor ? clip.top : clip.left, hiMin = xMajor ? clip.bottom : clip.right;
@@ -34,38 +36,44 @@ inline void StepLine(int x0, int y0, int x1, int y1, std::int64_t first, std::in
     // Steps whose major coordinate is inside the clip.
     std::int64_t a, b;
     if (sMajor > 0) {
-        a = static_cast<std::int64_t>(loMaj) - major0;
-        b = static_cast<std::int64_t>(hiMaj) - 1 - major0;
+        a = loMaj - major0;
+        b = hiMaj - 1 - major0;
     } else {
-        a = static_cast<std::int64_t>(major0) - (hiMaj - 1);
-        b = static_cast<std::int64_t>(major0) - loMaj;
+        a = major0 - (hiMaj - 1);
+        b = major0 - loMaj;
     }
     first = std::max(first, a);
     last = std::min(last, b);
     // And, roughly, whose minor coordinate is: the exact test is per pixel.
     if (d > 0 && minor != 0) {
-        const double t0 = (static_cast<double>(loMin) - minor0 - 1.0) * static_cast<double>(d) / minor;
-        const double t1 = (static_cast<double>(hiMin) - minor0 + 1.0) * static_cast<double>(d) / minor;
+        const double t0 = (static_cast<double>(loMin) - static_cast<double>(minor0) - 1.0) * static_cast<double>(d) /
+                          static_cast<double>(minor);
+        const double t1 = (static_cast<double>(hiMin) - static_cast<double>(minor0) + 1.0) * static_cast<double>(d) /
+                          static_cast<double>(minor);
         const double lo = std::min(t0, t1), hi = std::max(t0, t1);
         if (lo > static_cast<double>(first)) first = static_cast<std::int64_t>(std::floor(lo));
         if (hi < static_cast<double>(last)) last = static_cast<std::int64_t>(std::ceil(hi));
     }
     if (first > last) return;
     // Minor offset at step i: floor((2 i minor + d - 1) / 2d); kept as a
-    // quotient and remainder updated per step.
+    // quotient and remainder updated per step. The first product needs 128
+    // bits when the ends lie far outside the int range.
     const std::int64_t den = d > 0 ? 2 * d : 1;
     const std::int64_t inc = 2 * minor;
-    std::int64_t num = 2 * first * minor + (d > 0 ? d - 1 : 0);
-    std::int64_t q = FloorDiv(num, den);
-    std::int64_t r = num - q * den;
+    const __int128 num = 2 * static_cast<__int128>(first) * minor + (d > 0 ? d - 1 : 0);
+    __int128 q128 = num / den;
+    if (num % den != 0 && num < 0) --q128;
+    std::int64_t q = static_cast<std::int64_t>(q128);
+    std::int64_t r = static_cast<std::int64_t>(num - q128 * den);
     for (std::int64_t i = first; i <= last; ++i) {
-        const int mj = static_cast<int>(major0 + sMajor * i);
-        const int mn = static_cast<int>(minor0 + q);
+        const std::int64_t mn = minor0 + q;
         if (mn >= loMin && mn < hiMin) {
+            // Both inside the clip: the major coordinate by the step range.
+            const int mj = static_cast<int>(major0 + sMajor * i);
             if (xMajor) {
-                f(mj, mn, i);
+                f(mj, static_cast<int>(mn), i);
             } else {
-                f(mn, mj, i);
+                f(static_cast<int>(mn), mj, i);
             }
         }
         r += inc;
@@ -84,13 +92,14 @@ inline void StepLine(int x0, int y0, int x1, int y1, std::int64_t first, std::in
 // monotonically, so the pixels inside form one run of steps, found by a
 // binary search on each axis. False when no pixel is inside. Lets a loop
 // run without per-pixel clip tests.
-inline bool ClipSteps(int x0, int y0, int x1, int y1, std::int64_t& first, std::int64_t& last, const RECT& clip) {
-    const std::int64_t dx = static_cast<std::int64_t>(x1) - x0, dy = static_cast<std::int64_t>(y1) - y0;
+inline bool ClipSteps(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t& first,
+                      std::int64_t& last, const RECT& clip) {
+    const std::int64_t dx = x1 - x0, dy = y1 - y0;
     const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const bool xMajor = adx >= ady;
     const std::int64_t d = xMajor ? adx : ady;
     const std::int64_t minor = xMajor ? dy : dx;
-    const int major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
+    const std::int64_t major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
     const int sMajor = (xMajor ? dx : dy) >= 0 ? 1 : -1;
     const int loMaj = xMajor ? clip.left : clip.top, hiMaj = xMajor ? clip.right : clip.bottom;
     const int loMin = xMajor ? clip.top : clip.left, hiMin = xMajor ? clip.bottom : clip.right;
@@ -101,11 +110,11 @@ inline bool ClipSteps(int x0, int y0, int x1, int y1, std::int64_t& first, std::
         return first <= last;
     }
     if (sMajor > 0) {
-        first = std::max<std::int64_t>(first, static_cast<std::int64_t>(loMaj) - major0);
-        last = std::min<std::int64_t>(last, static_cast<std::int64_t>(hiMaj) - 1 - major0);
+        first = std::max<std::int64_t>(first, loMaj - major0);
+        last = std::min<std::int64_t>(last, hiMaj - 1 - major0);
     } else {
-        first = std::max<std::int64_t>(first, static_cast<std::int64_t>(major0) - (hiMaj - 1));
-        last = std::min<std::int64_t>(last, static_cast<std::int64_t>(major0) - loMaj);
+        first = std::max<std::int64_t>(first, major0 - (hiMaj - 1));
+        last = std::min<std::int64_t>(last, major0 - loMaj);
     }
     if (first > last) return false;
     // Minor offset at step i, as in StepLine (128 bits: no overflow for any
@@ -119,8 +128,7 @@ inline bool ClipSteps(int x0, int y0, int x1, int y1, std::int64_t& first, std::
         if (num % den != 0 && num < 0) --q;
         return static_cast<std::int64_t>(q);
     };
-    const std::int64_t kLo = static_cast<std::int64_t>(loMin) - minor0,
-                       kHi = static_cast<std::int64_t>(hiMin) - 1 - minor0;
+    const std::int64_t kLo = loMin - minor0, kHi = hiMin - 1 - minor0;
     if (minor == 0) return kLo <= 0 && 0 <= kHi;
     // The first step in [lo, hi] where `pred` holds (hi + 1 when none); pred
     // false then true along the steps.

@@ -18,14 +18,14 @@ namespace {
 
 constexpr double kMiterLimit = 10.0;
 
-// ceil(x) as an int: the library call only for values far outside the page,
-// a truncation and a compare for the rest (the same result).
+// ceil(x) as an int: a truncation and a compare within ±2^30; beyond, a
+// value far outside every surface (±2^30 itself), which only ever cuts.
 inline int CeilInt(double x) {
     if (x > -1073741824.0 && x < 1073741824.0) {
         const int t = static_cast<int>(x);
         return t + (static_cast<double>(t) < x ? 1 : 0);
     }
-    return static_cast<int>(std::ceil(x));
+    return x < 0 ? -1073741824 : 1073741824;
 }
 
 // Appends pixels as runs: consecutive pixels of one row become one span.
@@ -59,18 +59,12 @@ class RunWriter {
     bool open_ = false;
 };
 
-RECT Grow(const RECT& r, int by) {
-    return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+std::int64_t StepsOf(const DevPoint& p, const DevPoint& q) {
+    return std::max(std::llabs(q.x - p.x), std::llabs(q.y - p.y));
 }
 
-std::int64_t StepsOf(const POINT& p, const POINT& q) {
-    const std::int64_t dx = std::llabs(static_cast<std::int64_t>(q.x) - p.x);
-    const std::int64_t dy = std::llabs(static_cast<std::int64_t>(q.y) - p.y);
-    return std::max(dx, dy);
-}
-
-void ThinStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
-                std::vector<Span>* gaps) {
+void ThinStroke(const Pen& pen, const DevPoint* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
+                std::vector<Span>* gaps, std::int64_t dashStart) {
     const bool cosmetic = !pen.geometric;
     DashPattern dash;
     dash.Init(pen, !cosmetic && pen.endCap != PS_ENDCAP_FLAT);
@@ -79,10 +73,10 @@ void ThinStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT
     std::vector<Span> unused;
     RunWriter gap(gaps ? *gaps : unused);
     const int segments = closed ? n : n - 1;
-    std::int64_t pos = 0;
+    std::int64_t pos = dashStart;
     for (int s = 0; s < segments; ++s) {
-        const POINT& p = pts[s];
-        const POINT& q = pts[(s + 1) % n];
+        const DevPoint& p = pts[s];
+        const DevPoint& q = pts[(s + 1) % n];
         const std::int64_t steps = StepsOf(p, q);
         // Cosmetic pens and flat caps leave out each segment's last point; a
         // closed figure reaches every vertex as the first point of the next.
@@ -97,9 +91,9 @@ void ThinStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT
         pos += steps;
     }
     // A single point (every point equal) still shows one pixel with caps.
-    if (segments <= 0 && n >= 1 && !cosmetic) {
+    if (segments <= 0 && n >= 1 && !cosmetic && dash.Lit(dashStart)) {
         if (clip.left <= pts[0].x && pts[0].x < clip.right && clip.top <= pts[0].y && pts[0].y < clip.bottom) {
-            lit.Pixel(pts[0].x, pts[0].y);
+            lit.Pixel(static_cast<int>(pts[0].x), static_cast<int>(pts[0].y));
         }
     }
 }
@@ -128,7 +122,7 @@ void PieceSpans(Vec a, Vec b, double hw, double ea, double eb, const RECT& clip,
     if (PieceQuad(a, b, hw, ea, eb, xs, ys)) ConvexSpans(xs, ys, 4, clip, out);
 }
 
-void CapSpans(Vec p, Vec dir, double hw, DWORD cap, const RECT& clip, std::vector<Span>& out) {
+void CapSpansAt(Vec p, Vec dir, double hw, DWORD cap, const RECT& clip, std::vector<Span>& out) {
     if (cap == PS_ENDCAP_ROUND) {
         DiscSpans(p.x, p.y, hw, clip, out);
     } else if (cap == PS_ENDCAP_SQUARE) {
@@ -176,39 +170,95 @@ void JoinSpans(Vec v, Vec d1, Vec d2, double hw, DWORD join, const RECT& clip, s
     ConvexSpans(xs, ys, 3, clip, out);
 }
 
-void WideStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clipIn, std::vector<Span>& out) {
+// The steps [lo, hi] of a segment from a to b (`steps` steps) whose points
+// lie within `reach` of the clip, widened by one step each way; false when
+// none do. Liang-Barsky on the segment's parameter.
+bool StepsNearClip(Vec a, Vec b, std::int64_t steps, const RECT& clip, double reach, std::int64_t& lo,
+                   std::int64_t& hi) {
+    double t0 = 0, t1 = 1;
+    const double d[2] = {b.x - a.x, b.y - a.y};
+    const double p0[2] = {a.x, a.y};
+    const double lows[2] = {clip.left - reach, clip.top - reach};
+    const double highs[2] = {clip.right + reach, clip.bottom + reach};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+            if (p0[k] < lows[k] || p0[k] > highs[k]) return false;
+            continue;
+        }
+        double ta = (lows[k] - p0[k]) / d[k], tb = (highs[k] - p0[k]) / d[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    const double n = static_cast<double>(steps);
+    lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * n)) - 1);
+    hi = std::min<std::int64_t>(steps, static_cast<std::int64_t>(std::ceil(t1 * n)) + 1);
+    return lo <= hi;
+}
+
+// Narrows the steps [lo, hi] of a segment from a to b to those whose
+// position along the segment lies within `ext` of the clip's own extent
+// along it: the only ones whose pieces (which reach across the segment but
+// only `ext` along it) can touch the clip. False when none are left.
+bool StepsAlongClip(Vec a, Vec b, std::int64_t steps, const RECT& clip, double ext, std::int64_t& lo,
+                    std::int64_t& hi) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    if (len == 0) return lo <= hi;
+    double tmin = 1e300, tmax = -1e300;
+    for (double x : {double(clip.left), double(clip.right)}) {
+        for (double y : {double(clip.top), double(clip.bottom)}) {
+            const double t = ((x - a.x) * dx + (y - a.y) * dy) / len;
+            tmin = std::min(tmin, t);
+            tmax = std::max(tmax, t);
+        }
+    }
+    const double perStep = len / double(steps);  // pixels along the segment per step
+    const double from = std::floor((tmin - ext) / perStep), to = std::ceil((tmax + ext) / perStep);
+    if (from > double(hi) || to < double(lo)) return false;
+    lo = std::max<std::int64_t>(lo, static_cast<std::int64_t>(std::max(from, double(lo))));
+    hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(std::min(to, double(hi))));
+    return lo <= hi;
+}
+
+void WideStroke(const Pen& pen, const DevPoint* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
+                std::int64_t dashStart) {
     const double hw = pen.width / 2.0;
-    const RECT clip = clipIn;
     DashPattern dash;
     dash.Init(pen, true);
     const bool solid = dash.Solid();
     const DWORD cap = pen.endCap;
+    // How far a piece, cap or join reaches from the path: the corner of a
+    // square cap, and a pixel to spare.
+    const double reach = hw * 1.5 + 2;
+    const bool joined = cap == PS_ENDCAP_SQUARE && !solid && double(pen.width) > double(dash.LongestGap()) + 1;
 
-    // Drop repeated points: they carry no direction.
-    std::vector<POINT> p;
-    p.reserve(static_cast<std::size_t>(n));
+    // Drop repeated points: they carry no direction. The list is kept
+    // between calls, so only a longer polyline than ever before allocates.
+    thread_local std::vector<DevPoint> p;
+    p.clear();
     for (int i = 0; i < n; ++i) {
-        if (p.empty() || p.back().x != pts[i].x || p.back().y != pts[i].y) p.push_back(pts[i]);
+        if (p.empty() || !(p.back() == pts[i])) p.push_back(pts[i]);
     }
-    if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+    if (closed && p.size() > 1 && p.front() == p.back()) p.pop_back();
     if (p.size() == 1) {
-        CapSpans(Vec{double(p[0].x), double(p[0].y)}, Vec{1, 0}, hw, cap, clip, out);
+        if (dash.Lit(dashStart)) CapSpansAt(Vec{double(p[0].x), double(p[0].y)}, Vec{1, 0}, hw, cap, clip, out);
         return;
     }
     const int m = static_cast<int>(p.size());
     if (m < 2) return;
     const int segments = closed ? m : m - 1;
     auto dirOf = [&](int s) {
-        const POINT& a = p[static_cast<std::size_t>(s)];
-        const POINT& b = p[static_cast<std::size_t>((s + 1) % m)];
-        const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+        const DevPoint& a = p[static_cast<std::size_t>(s)];
+        const DevPoint& b = p[static_cast<std::size_t>((s + 1) % m)];
+        const double dx = double(b.x - a.x), dy = double(b.y - a.y), l = std::hypot(dx, dy);
         return Vec{dx / l, dy / l};
     };
 
-    std::int64_t pos = 0;
+    std::int64_t pos = dashStart;
     for (int s = 0; s < segments; ++s) {
-        const POINT& a = p[static_cast<std::size_t>(s)];
-        const POINT& b = p[static_cast<std::size_t>((s + 1) % m)];
+        const DevPoint& a = p[static_cast<std::size_t>(s)];
+        const DevPoint& b = p[static_cast<std::size_t>((s + 1) % m)];
         const std::int64_t steps = StepsOf(a, b);
         const Vec va{double(a.x), double(a.y)}, vb{double(b.x), double(b.y)};
         const Vec d = dirOf(s);
@@ -218,41 +268,55 @@ void WideStroke(const Pen& pen, const POINT* pts, int n, bool closed, const RECT
         };
         const bool firstOpen = !closed && s == 0;
         const bool lastOpen = !closed && s == segments - 1;
+        std::int64_t lo = 0, hi = 0;
         if (solid) {
             PieceSpans(va, vb, hw, 0, 0, clip, out);
-            if (firstOpen) CapSpans(va, d, hw, cap, clip, out);
-            if (lastOpen) CapSpans(vb, d, hw, cap, clip, out);
-        } else {
-            // Dash pieces of this segment: runs of lit positions.
-            std::int64_t i = 0;
-            while (i <= steps) {
-                if (!dash.Lit(pos + i)) {
-                    ++i;
-                    continue;
-                }
-                std::int64_t j = i;
-                while (j + 1 <= steps && dash.Lit(pos + j + 1)) ++j;
-                // Runs that end at a vertex continue into the next segment
-                // through the join; elsewhere they end with a cap.
-                const bool joinedStart = i == 0 && !firstOpen;
-                const bool joinedEnd = j == steps && !lastOpen;
+            if (firstOpen) CapSpansAt(va, d, hw, cap, clip, out);
+            if (lastOpen) CapSpansAt(vb, d, hw, cap, clip, out);
+        } else if (StepsNearClip(va, vb, steps, clip, reach, lo, hi) &&
+                   StepsAlongClip(va, vb, steps, clip, cap == PS_ENDCAP_FLAT ? 2 : hw + 2, lo, hi)) {
+            // Dash pieces of this segment: runs of lit positions, only those
+            // among the steps near the clip. A run cut off there goes on
+            // beyond it: no cap where it was cut (that end lies further from
+            // the clip than anything the pen reaches).
+            auto piece = [&](std::int64_t i, std::int64_t j, bool joinedStart, bool joinedEnd) {
                 // A run of lit steps [i, j] came from a dash whose ideal ends
                 // lie half a step inside: with caps the ends are back out.
                 const Vec A = at(i), B = at(j);
                 if (i == j) {
-                    if (!joinedStart && !joinedEnd) CapSpans(A, d, hw, cap, clip, out);
+                    if (!joinedStart && !joinedEnd) CapSpansAt(A, d, hw, cap, clip, out);
                 } else {
                     PieceSpans(A, B, hw, 0, 0, clip, out);
-                    if (!joinedStart) CapSpans(A, d, hw, cap, clip, out);
-                    if (!joinedEnd) CapSpans(B, d, hw, cap, clip, out);
+                    if (!joinedStart) CapSpansAt(A, d, hw, cap, clip, out);
+                    if (!joinedEnd) CapSpansAt(B, d, hw, cap, clip, out);
                 }
-                i = j + 1;
+            };
+            if (joined) {
+                // Square caps wider than every gap close the gaps: the
+                // segment's dashes make one band from its first lit step to
+                // its last, whatever their number.
+                const std::int64_t first = dash.NextLit(pos) - pos, last = dash.PrevLit(pos + steps) - pos;
+                if (first <= last && first <= hi && last >= lo) {
+                    const std::int64_t i = std::max(first, lo), j = std::min(last, hi);
+                    piece(i, j, (i == 0 && !firstOpen) || i > first, (j == steps && !lastOpen) || j < last);
+                }
+            } else {
+                for (std::int64_t i = dash.NextLit(pos + lo) - pos; i <= hi;) {
+                    const std::int64_t j = std::min(dash.RunEnd(pos + i) - pos, hi);
+                    // Runs that end at a vertex continue into the next
+                    // segment through the join; elsewhere they end with a cap.
+                    const bool joinedStart = (i == 0 && !firstOpen) || (i == lo && lo > 0 && dash.Lit(pos + lo - 1));
+                    const bool joinedEnd =
+                        (j == steps && !lastOpen) || (j == hi && hi < steps && dash.Lit(pos + hi + 1));
+                    piece(i, j, joinedStart, joinedEnd);
+                    i = dash.NextLit(pos + j + 1) - pos;
+                }
             }
         }
         pos += steps;
     }
     // Joins at the vertices the stroke passes through while lit.
-    std::int64_t vpos = 0;
+    std::int64_t vpos = dashStart;
     for (int v = 0; v < m; ++v) {
         if (v > 0) vpos += StepsOf(p[static_cast<std::size_t>(v - 1)], p[static_cast<std::size_t>(v)]);
         const bool interior = closed || (v > 0 && v < m - 1);
@@ -289,6 +353,47 @@ void DashPattern::Init(const Pen& pen, bool closedCaps) {
         solid_ = true;
         return;
     }
+    // The runs of lit positions within one period: each dash lights
+    // [start, start + length (+ 1 with caps)), the part beyond the period's
+    // end from 0 on.
+    std::uint64_t from[2 * kMaxDashes], to[2 * kMaxDashes];
+    std::size_t pieces = 0;
+    for (std::size_t k = 0; k < dashCount_; ++k) {
+        const std::uint64_t a = starts_[k], b = starts_[k] + lengths_[k] + (closedCaps ? 1 : 0);
+        from[pieces] = a;
+        to[pieces++] = std::min(b, period_);
+        if (b > period_) {
+            from[pieces] = 0;
+            to[pieces++] = std::min(b - period_, period_);
+        }
+    }
+    // Sorted by start (a handful: insertion sort), then merged.
+    for (std::size_t i = 1; i < pieces; ++i) {
+        for (std::size_t j = i; j > 0 && from[j - 1] > from[j]; --j) {
+            std::swap(from[j - 1], from[j]);
+            std::swap(to[j - 1], to[j]);
+        }
+    }
+    runCount_ = 0;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        if (from[i] >= to[i]) continue;
+        if (runCount_ > 0 && from[i] <= runTo_[runCount_ - 1]) {
+            runTo_[runCount_ - 1] = std::max(runTo_[runCount_ - 1], to[i]);
+        } else if (runCount_ < kMaxDashes + 1) {
+            runFrom_[runCount_] = from[i];
+            runTo_[runCount_++] = to[i];
+        }
+    }
+    if (runCount_ == 0) {  // every dash of length 0 without caps: nothing lit
+        runFrom_[0] = runTo_[0] = 0;
+    }
+    wraps_ = runCount_ > 0 && runFrom_[0] == 0 && runTo_[runCount_ - 1] == period_;
+    longestGap_ = 0;
+    for (std::size_t i = 0; i < runCount_; ++i) {
+        const std::uint64_t next = i + 1 < runCount_ ? runFrom_[i + 1] : period_ + runFrom_[0];
+        longestGap_ = std::max(longestGap_, next - runTo_[i]);
+    }
+    if (runCount_ == 0) longestGap_ = period_;
     if (period_ <= kLitBits) {
         table_ = true;
         std::fill(litBits_, litBits_ + (period_ + 63) / 64, std::uint64_t(0));
@@ -313,6 +418,43 @@ bool DashPattern::Lit(std::int64_t position) const {
         if (end > period_ && s < end - period_) return true;
     }
     return false;
+}
+
+std::int64_t DashPattern::NextLit(std::int64_t p) const {
+    if (solid_) return p;
+    const std::uint64_t s = static_cast<std::uint64_t>(p) % period_;
+    const std::int64_t base = p - static_cast<std::int64_t>(s);
+    for (std::size_t k = 0; k < runCount_; ++k) {
+        if (runTo_[k] > s) return base + static_cast<std::int64_t>(std::max(s, runFrom_[k]));
+    }
+    if (runCount_ == 0) return INT64_MAX;  // nothing is ever lit
+    return base + static_cast<std::int64_t>(period_ + runFrom_[0]);
+}
+
+std::int64_t DashPattern::PrevLit(std::int64_t p) const {
+    if (solid_) return p;
+    const std::uint64_t s = static_cast<std::uint64_t>(p) % period_;
+    const std::int64_t base = p - static_cast<std::int64_t>(s);
+    for (std::size_t k = runCount_; k-- > 0;) {
+        if (runFrom_[k] <= s) return base + static_cast<std::int64_t>(std::min(s, runTo_[k] - 1));
+    }
+    if (runCount_ == 0) return -1;
+    return base - static_cast<std::int64_t>(period_) + static_cast<std::int64_t>(runTo_[runCount_ - 1] - 1);
+}
+
+std::int64_t DashPattern::RunEnd(std::int64_t p) const {
+    if (solid_) return INT64_MAX;
+    const std::uint64_t s = static_cast<std::uint64_t>(p) % period_;
+    const std::int64_t base = p - static_cast<std::int64_t>(s);
+    for (std::size_t k = 0; k < runCount_; ++k) {
+        if (runFrom_[k] <= s && s < runTo_[k]) {
+            if (k + 1 == runCount_ && wraps_) {
+                return base + static_cast<std::int64_t>(period_ + runTo_[0]) - 1;
+            }
+            return base + static_cast<std::int64_t>(runTo_[k]) - 1;
+        }
+    }
+    return p - 1;  // p is not lit
 }
 
 namespace {
@@ -383,8 +525,8 @@ void ConvexRows(const double* xs, const double* ys, int n, const RECT& clip, Emi
         ymin = std::min(ymin, ys[i]);
         ymax = std::max(ymax, ys[i]);
     }
-    const int y0 = std::max(static_cast<int>(std::ceil(ymin)), static_cast<int>(clip.top));
-    const int y1 = std::min(static_cast<int>(std::ceil(ymax)), static_cast<int>(clip.bottom));
+    const int y0 = std::max(CeilInt(ymin), static_cast<int>(clip.top));
+    const int y1 = std::min(CeilInt(ymax), static_cast<int>(clip.bottom));
     if (y0 >= y1) return;
     // Edge slopes once; each row then costs a multiply per edge.
     double lo[8], hi[8], x0s[8], y0s[8], slope[8];
@@ -394,7 +536,8 @@ void ConvexRows(const double* xs, const double* ys, int n, const RECT& clip, Emi
     for (int i = 0; i < n && m < 8; ++i) {
         const int j = (i + 1) % n;
         if (ys[i] == ys[j]) {
-            if (ys[i] == std::floor(ys[i])) {
+            // (A flat edge far outside the int range lies on no row drawn.)
+            if (ys[i] == std::floor(ys[i]) && std::fabs(ys[i]) < 1073741824.0) {
                 flatY = static_cast<int>(ys[i]);
                 flatL = std::min({flatL, xs[i], xs[j]});
                 flatR = std::max({flatR, xs[i], xs[j]});
@@ -434,18 +577,23 @@ void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, st
     ConvexRows(xs, ys, n, clip, [&](int y, int x0, int x1) { out.push_back(Span{y, x0, x1}); });
 }
 
-bool SolidWithCaps(const Pen& pen) {
-    // What DashPattern::Init(pen, true) finds: no gap leaves a pixel unlit.
+bool HasGaps(const Pen& pen, bool closedCaps) {
+    // What DashPattern::Init finds: some gap leaves a step unlit.
     std::uint64_t period = 0;
     bool allLit = true;
     for (std::size_t k = 0; k < pen.dashes.size(); ++k) {
-        if (k % 2 == 1 && pen.dashes[k] > 1u) allLit = false;
+        if (k % 2 == 1 && pen.dashes[k] > (closedCaps ? 1u : 0u)) allLit = false;
         period += pen.dashes[k];
     }
-    return period == 0 || allLit;
+    return period != 0 && !allLit;
 }
 
-bool PaintSimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, const Paint& paint) {
+bool SolidWithCaps(const Pen& pen) {
+    return !HasGaps(pen, true);
+}
+
+bool PaintSimpleWideSegment(const Pen& pen, const DevPoint& a, const DevPoint& b, const RECT& clip,
+                            const Paint& paint) {
     if (!SolidWithCaps(pen) || pen.endCap == PS_ENDCAP_ROUND || (a.x == b.x && a.y == b.y)) return false;
     const double hw = pen.width / 2.0;
     const double ext = pen.endCap == PS_ENDCAP_SQUARE ? hw : 0.0;
@@ -467,8 +615,8 @@ bool PaintSimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, cons
 }
 
 void DiscSpans(double cx, double cy, double r, const RECT& clip, std::vector<Span>& out) {
-    const int y0 = std::max(static_cast<int>(std::ceil(cy - r)), static_cast<int>(clip.top));
-    const int y1 = std::min(static_cast<int>(std::ceil(cy + r)), static_cast<int>(clip.bottom));
+    const int y0 = std::max(CeilInt(cy - r), static_cast<int>(clip.top));
+    const int y1 = std::min(CeilInt(cy + r), static_cast<int>(clip.bottom));
     for (int y = y0; y < y1; ++y) {
         const double dy = y - cy;
         const double h2 = r * r - dy * dy;
@@ -480,14 +628,19 @@ void DiscSpans(double cx, double cy, double r, const RECT& clip, std::vector<Spa
     }
 }
 
-void StrokeSpans(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
-                 std::vector<Span>* gaps) {
+void StrokeSpans(const Pen& pen, const DevPoint* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
+                 std::vector<Span>* gaps, std::int64_t dashStart) {
     if (pen.style == PS_NULL || n < 1 || clip.left >= clip.right || clip.top >= clip.bottom) return;
     if (ThinPen(pen)) {
-        ThinStroke(pen, pts, n, closed, clip, out, gaps);
+        ThinStroke(pen, pts, n, closed, clip, out, gaps, dashStart);
     } else {
-        WideStroke(pen, pts, n, closed, Grow(clip, 0), out);
+        WideStroke(pen, pts, n, closed, clip, out, dashStart);
     }
+}
+
+void CapSpans(double x, double y, double dx, double dy, double hw, DWORD cap, const RECT& clip,
+              std::vector<Span>& out) {
+    CapSpansAt(Vec{x, y}, Vec{dx, dy}, hw, cap, clip, out);
 }
 
 }  // namespace plat::gdi::raster

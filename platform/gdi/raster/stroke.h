@@ -26,6 +26,15 @@ class DashPattern {
     void Init(const Pen& pen, bool closedCaps);
     bool Solid() const { return solid_; }
     bool Lit(std::int64_t position) const;
+    // The first lit position at or after p, the last at or before p, and the
+    // last position of the lit run through p (p lit). Positions are >= 0;
+    // PrevLit may answer a negative one when none lies before p. Each costs
+    // one pass over the table, whatever the distances.
+    std::int64_t NextLit(std::int64_t p) const;
+    std::int64_t PrevLit(std::int64_t p) const;
+    std::int64_t RunEnd(std::int64_t p) const;
+    // The most unlit positions in a row.
+    std::uint64_t LongestGap() const { return longestGap_; }
 
   private:
     bool solid_ = true;
@@ -40,14 +49,24 @@ class DashPattern {
     std::size_t dashCount_ = 0;
     std::uint64_t starts_[kMaxDashes];   // dash start positions within a period
     std::uint64_t lengths_[kMaxDashes];  // and their lengths
+    // The lit positions of a period as sorted, separate runs [from, to);
+    // `wraps_`: the last run ends at the period's end and the first starts
+    // at 0, so they join across periods.
+    std::size_t runCount_ = 0;
+    std::uint64_t runFrom_[kMaxDashes + 1];
+    std::uint64_t runTo_[kMaxDashes + 1];
+    bool wraps_ = false;
+    std::uint64_t longestGap_ = 0;
 };
 
 // Collects the pixels of a stroke through device points pts[0 .. n) (closed:
 // back to the first point) as spans in `out` (not normalised). Pixels in the
 // gaps of a cosmetic styled pen drawn in opaque mode go to `gaps` when given.
-// Only pixels within `clip` (grown by the pen's reach) are produced.
-void StrokeSpans(const Pen& pen, const POINT* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
-                 std::vector<Span>* gaps);
+// Only pixels within `clip` are produced, and only the part of each segment
+// near the clip is worked on. The dash pattern starts at position
+// `dashStart` (0: a dash begins at the first point).
+void StrokeSpans(const Pen& pen, const DevPoint* pts, int n, bool closed, const RECT& clip, std::vector<Span>& out,
+                 std::vector<Span>* gaps, std::int64_t dashStart = 0);
 
 // Whether the pen is drawn as a width-1 stroke.
 inline bool ThinPen(const Pen& pen) {
@@ -57,6 +76,9 @@ inline bool ThinPen(const Pen& pen) {
 // Whether a pen drawn with square or round caps lights every step: no dash
 // table, or one whose gaps are all covered by the caps.
 bool SolidWithCaps(const Pen& pen);
+// Whether the pen's dash table leaves any step unlit, as DashPattern finds
+// (`closedCaps`: dashes include their end step), without building the table.
+bool HasGaps(const Pen& pen, bool closedCaps);
 
 // Raster helpers shared with the filled shapes (double coordinates, pixel
 // centres at integers, sampled half-open: left and top edges inside).
@@ -64,7 +86,10 @@ void ConvexSpans(const double* xs, const double* ys, int n, const RECT& clip, st
 // One solid wide segment without round caps: a single convex quadrilateral,
 // painted row by row as it is found. False (nothing painted) when the pen
 // needs the general stroke.
-bool PaintSimpleWideSegment(const Pen& pen, const POINT& a, const POINT& b, const RECT& clip, const Paint& paint);
+bool PaintSimpleWideSegment(const Pen& pen, const DevPoint& a, const DevPoint& b, const RECT& clip, const Paint& paint);
+// A square (or round, by the cap) end of a wide stroke at (x, y), turned
+// with the stroke's direction (dx, dy), of unit length.
+void CapSpans(double x, double y, double dx, double dy, double hw, DWORD cap, const RECT& clip, std::vector<Span>& out);
 void DiscSpans(double cx, double cy, double r, const RECT& clip, std::vector<Span>& out);
 
 }  // namespace plat::gdi::raster

@@ -112,23 +112,27 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
 
     gdi::text::TextSurface surface{dc->surface.pixels, dc->surface.stride, dc->clip};
     gdi::text::TextPaint paint{gdi::ToPixel(dc->textColor), gdi::ToPixel(dc->bkColor), dc->bkMode == OPAQUE};
-    const int advance =
-        font->scaled->Draw(surface, ref.x + dc->origin.x, ref.y + dc->origin.y, align, paint, text, length);
+    // The reference point in device pixels, held within ±2^30: text that far
+    // out never reaches a surface, and the painter's sums stay ints.
+    const gdi::DevPoint at = dc->ToDev(ref.x, ref.y);
+    const auto near = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 30), 1 << 30)); };
+    const int advance = font->scaled->Draw(surface, near(at.x), near(at.y), align, paint, text, length);
 
     if (updateCP) {
         // The position moves along the baseline: past the text when it was
-        // aligned left, back to its start when aligned right, not when centred.
+        // aligned left, back to its start when aligned right, not when
+        // centred. It stops at the ends of the int range.
         const gdi::text::Direction dir = gdi::text::BaselineDirection(font->request.escapement);
-        const int dx = static_cast<int>(std::lround(advance * dir.cos));
-        const int dy = static_cast<int>(std::lround(-advance * dir.sin));
+        const std::int64_t dx = std::llround(advance * dir.cos);
+        const std::int64_t dy = std::llround(-advance * dir.sin);
         switch (align & TA_CENTER) {
             case TA_LEFT:
-                dc->position.x += dx;
-                dc->position.y += dy;
+                dc->position.x = gdi::SaturateInt(dc->position.x + dx);
+                dc->position.y = gdi::SaturateInt(dc->position.y + dy);
                 break;
             case TA_RIGHT:
-                dc->position.x -= dx;
-                dc->position.y -= dy;
+                dc->position.x = gdi::SaturateInt(dc->position.x - dx);
+                dc->position.y = gdi::SaturateInt(dc->position.y - dy);
                 break;
             default:
                 break;

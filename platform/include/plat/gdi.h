@@ -290,6 +290,21 @@ BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStar
 BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL Polygon(HDC dc, const POINT* points, int count);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+// Ellipse, Arc and Pie on a box and radial points of 64 bits, for a figure
+// whose box does not fit an int (a centre near the end of the range, a
+// radius near its size): the figure keeps its true shape and centre, and the
+// part of it that lies on the surface is drawn. The int forms are these with
+// their arguments widened.
+struct Box64 {
+    std::int64_t left, top, right, bottom;
+};
+struct Point64 {
+    std::int64_t x, y;
+};
+BOOL Ellipse64(HDC dc, const Box64& box);
+BOOL Arc64(HDC dc, const Box64& box, Point64 start, Point64 end);
+BOOL Pie64(HDC dc, const Box64& box, Point64 start, Point64 end);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL FloodFill(HDC dc, int x, int y, COLORREF border);
 BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type);
