@@ -109,11 +109,12 @@ constexpr plat::RECT BoundsOf(int x1, int y1, int x2, int y2, int margin = 0) {
 }
 
 // How far a stroke of a pen of the given width reaches beyond its ideal path:
-// half the width, rounded up, plus the square caps' reach. The refresh
-// rectangles of pen figures are widened by it, so wide strokes reach the
-// screen at once.
+// the corner of a square cap on a diagonal lies w * sqrt(2) / 2 away along an
+// axis (46341 / 65536 is just above sqrt(2) / 2), and one pixel more for the
+// sampling. The refresh rectangles of pen figures are widened by it, so wide
+// strokes reach the screen at once, whatever their angle.
 constexpr int PenMargin(int thickness) {
-    return thickness > 1 ? thickness / 2 + 1 : 0;
+    return thickness > 1 ? static_cast<int>((static_cast<std::int64_t>(thickness) * 46341 + 65535) / 65536) + 1 : 0;
 }
 
 }  // namespace tulo

@@ -656,7 +656,19 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
         return ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL | PS_USERSTYLE, static_cast<DWORD>(width),
                             &lb, static_cast<DWORD>(t.size()), t.data());
     };
-    enum Kind { kThinLine, kFarLine, kWideLine, kFarDashedLine, kCircle, kEllipse, kPie, kFarFigure, kStar, kBar };
+    enum Kind {
+        kThinLine,
+        kFarLine,
+        kWideLine,
+        kFarDashedLine,
+        kCircle,
+        kEllipse,
+        kPie,
+        kThinWedge,
+        kFarFigure,
+        kStar,
+        kBar
+    };
     const struct {
         Kind kind;
         const char* name;
@@ -667,6 +679,7 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
                  {kCircle, "circle"},
                  {kEllipse, "filled ellipse"},
                  {kPie, "pie"},
+                 {kThinWedge, "pie thinner than a pixel"},
                  {kFarFigure, "figure beyond the int range"},
                  {kStar, "star"},
                  {kBar, "bar"}};
@@ -685,6 +698,7 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
             const int a0 = r(360), a1 = r(360);
             const bool cosmetic = k.kind == kThinLine || r(2) == 0;
             const int table = r(4), dashWidth = r(2) ? 1 : 3 + r(4), figure = r(3);
+            const int nudgeX = r(3) - 1, nudgeY = r(3) - 1;
             for (Page* page : {&fast, &slow}) {
                 plat::gdi::raster::SetFastPathsEnabled(page == &fast);
                 HDC dc = page->dc();
@@ -728,6 +742,12 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
                     case kFarDashedLine:
                         MoveToEx(dc, x, y, nullptr);
                         LineTo(dc, far, y2 + far / 7);
+                        break;
+                    case kThinWedge:
+                        // Two points on (almost) one ray: a sliver or, when
+                        // they fall on it exactly, the whole ellipse.
+                        Pie(dc, x - rad, y - rad2, x + rad, y + rad2, x + 1000 * (a0 - 180), y + 1000,
+                            x + 1000 * (a0 - 180) + nudgeX, y + 1000 + nudgeY);
                         break;
                     case kFarFigure: {
                         // Far figures: boxes beyond the int range about a

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -162,6 +163,62 @@ TEST_F(FillsTest, WidePiesKeepBothRadiiAlongTheirLength) {
                 ASSERT_EQ(getpixel(x, y), WHITE) << c.name << ": column radius at (" << x << ", " << y << ")";
             }
         }
+    }
+}
+
+TEST_F(FillsTest, PiesWhoseAnglesTruncateOntoOneRayStayThin) {
+    setfillstyle(SOLID_FILL, RED);
+    // A degree apart, the end points (105, 100) and (104, 100) lie on one
+    // ray: the pie is its radius, not the whole disc.
+    pieslice(100, 100, 0, 1, 5);
+    EXPECT_TRUE(PageAreaIs(100, 100, 105, 101, WHITE));
+    EXPECT_EQ(Count(0, 0, kW, kH, WHITE), 5);
+    EXPECT_EQ(Count(0, 0, kW, kH, RED), 0);
+    // Angles whose points coincide off the axes: a radius at 37 degrees, a
+    // line of pixels from the centre out to the outline.
+    cleardevice();
+    pieslice(200, 100, 37, 38, 5);
+    EXPECT_EQ(Count(0, 0, kW, kH, RED), 0);
+    EXPECT_GE(Count(0, 0, kW, kH, WHITE), 4);
+    EXPECT_EQ(getpixel(200, 100), WHITE);
+    EXPECT_EQ(getpixel(203, 98), WHITE);
+    for (int y = 90; y < 110; ++y) {
+        for (int x = 190; x < 210; ++x) {
+            if (getpixel(x, y) != WHITE) continue;
+            // Within a pixel of the ray, and no further out than the radius.
+            const double along = (x - 200) * 0.7986 + (100 - y) * 0.6018;
+            const double across = -(x - 200) * 0.6018 + (100 - y) * 0.7986;
+            EXPECT_LE(std::abs(across), 1.0) << x << "," << y;
+            EXPECT_GE(along, 0.0) << x << "," << y;
+            EXPECT_LE(along, 5.0) << x << "," << y;
+        }
+    }
+    // Equal angles, or angles a whole turn apart on an axis, are one ray:
+    // the ellipse.
+    for (int end : {30, 360}) {
+        cleardevice();
+        pieslice(100, 100, end == 30 ? 30 : 0, end, 20);
+        EXPECT_GT(Count(0, 0, kW, kH, RED), 900) << "to " << end;
+    }
+}
+
+TEST_F(FillsTest, APiesRadiusEndsOnItsOutline) {
+    // The box of centre (100, 100) and radius 40 covers columns and rows 60
+    // to 139; the radius of an equal-angle pie stops there.
+    struct Case {
+        int angle;
+        int lastX, lastY, pastX, pastY;
+    };
+    for (const Case& c : {Case{0, 139, 100, 140, 100}, Case{270, 100, 139, 100, 140}, Case{90, 100, 60, 100, 59},
+                          Case{180, 60, 100, 59, 100}}) {
+        cleardevice();
+        pieslice(100, 100, c.angle, c.angle, 40);
+        EXPECT_EQ(getpixel(c.lastX, c.lastY), WHITE) << c.angle;
+        EXPECT_EQ(getpixel(c.pastX, c.pastY), BLACK) << c.angle;
+        EXPECT_EQ(Count(0, 0, 60, kH, WHITE) + Count(140, 0, kW, kH, WHITE) + Count(0, 0, kW, 60, WHITE) +
+                      Count(0, 140, kW, kH, WHITE),
+                  0)
+            << c.angle;
     }
 }
 

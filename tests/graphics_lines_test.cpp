@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -260,12 +261,12 @@ TEST_F(LinesTest, EachPrimitiveShowsItsChangedRectangle) {
         {"arc", [] { arc(50, 50, 0, 90, 10); }, {40, 40, 61, 61}},
         {"ellipse", [] { ellipse(60, 50, 0, 180, 30, 10); }, {30, 40, 91, 61}},
         {"putpixel", [] { putpixel(5, 5, WHITE); }, {5, 5, 6, 6}},
-        {"thick line",  // the pen's reach is shown with it
+        {"thick line",  // the pen's reach is shown with it: 5 * sqrt(2) / 2, rounded up, and one more
          [] {
              setlinestyle(SOLID_LINE, 0, 5);
              line(10, 10, 100, 10);
          },
-         {7, 7, 104, 14}},
+         {5, 5, 106, 16}},
         {"drawpoly", [] { drawpoly(0, nullptr); }, {0, 0, kW, kH}},
         {"bar", [] { bar(10, 10, 20, 20); }, {10, 10, 21, 21}},
         {"bar3d", [] { bar3d(10, 20, 50, 60, 10, 1); }, {10, 15, 61, 61}},
@@ -288,6 +289,42 @@ TEST_F(LinesTest, EachPrimitiveShowsItsChangedRectangle) {
         setrefreshingtulo(true);
         c.draw();
         EXPECT_TRUE(ShowsOnly(Shown(id_), c.shown)) << c.name;
+    }
+}
+
+TEST_F(LinesTest, ThickFiguresShowEveryPixelTheyLight) {
+    // Random thick lines and figures at every angle: each pixel they light
+    // on the page is inside the rectangle they bring to the screen, the
+    // corners of square caps on diagonals too.
+    std::mt19937 rng(21);
+    auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 60; ++i) {
+        const int thickness = 2 + r(40);
+        setlinestyle(i % 3 == 0 ? DASHED_LINE : SOLID_LINE, 0, thickness);
+        cleardevice();
+        const int x = 40 + r(kW - 80), y = 40 + r(kH - 80), x2 = 40 + r(kW - 80), y2 = 40 + r(kH - 80);
+        switch (i % 5) {
+            case 0:
+            case 1:
+                line(x, y, x2, y2);
+                break;
+            case 2:
+                rectangle(x, y, x2, y2);
+                break;
+            case 3:
+                arc(x, y, r(360), r(360), 5 + r(30));
+                break;
+            default:
+                pieslice(x, y, r(360), r(360), 5 + r(30));
+                break;
+        }
+        const Screen s = Shown(id_);
+        for (int py = 0; py < kH; ++py) {
+            for (int px = 0; px < kW; ++px) {
+                ASSERT_EQ(s.at(px, py) == kWhite, getpixel(px, py) == WHITE)
+                    << "figure " << i << ", thickness " << thickness << " at (" << px << ", " << py << ")";
+            }
+        }
     }
 }
 

@@ -888,6 +888,39 @@ DevPoint RayEnd(const EllipseBox& box, i64 dx, i64 dy) {
     return DevPoint{std::llround(cx + double(dx) * t), std::llround(cy + double(dy) * t)};
 }
 
+// The end of a pie's radius along the ray through (dx, dy): the last pixel of
+// the line from the centre towards the ray's end that lies in the ellipse, so
+// the radius ends on the outline.
+DevPoint RadiusEnd(const EllipseBox& box, i64 dx, i64 dy) {
+    const DevPoint c = Centre(box), e = RayEnd(box, dx, dy);
+    const i64 ddx = e.x - c.x, ddy = e.y - c.y;
+    const bool xMajor = std::llabs(ddx) >= std::llabs(ddy);
+    const i64 d = xMajor ? std::llabs(ddx) : std::llabs(ddy);
+    const i64 minor = xMajor ? ddy : ddx;
+    const i64 sMajor = (xMajor ? ddx : ddy) >= 0 ? 1 : -1;
+    // Step k of the line from the centre, as StepLine places it; the steps
+    // inside the ellipse come first.
+    for (i64 k = d; k >= 0; --k) {
+        const i128 num = 2 * i128(k) * minor + (d > 0 ? d - 1 : 0);
+        const i64 off = d > 0 ? static_cast<i64>(FloorDiv128(num, 2 * i128(d))) : 0;
+        const DevPoint p = xMajor ? DevPoint{c.x + sMajor * k, c.y + off} : DevPoint{c.x + off, c.y + sMajor * k};
+        i64 x0, x1;
+        if (box.Extent(box.A(), box.B(), p.y, x0, x1) && x0 <= p.x && p.x < x1) return p;
+        if (d - k > 4) break;  // the line leaves the ellipse once, within a pixel or two of the ray's end
+    }
+    return c;
+}
+
+// Whether a wedge is thinner than a pixel where it meets the ellipse: its
+// radii end on the same or neighbouring pixels. (Rays whose ends on the ideal
+// ellipse lie further apart are not.)
+bool ThinWedge(const EllipseBox& box, const Wedge& w) {
+    const DevPoint s0 = RayEnd(box, w.sx, w.sy), e0 = RayEnd(box, w.ex, w.ey);
+    if (std::max(std::llabs(e0.x - s0.x), std::llabs(e0.y - s0.y)) > 3) return false;
+    const DevPoint s = RadiusEnd(box, w.sx, w.sy), e = RadiusEnd(box, w.ex, w.ey);
+    return std::max(std::llabs(e.x - s.x), std::llabs(e.y - s.y)) <= 1;
+}
+
 void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* start, const DevPoint* end,
                    Figure figure) {
     if (box.A() == 0 || box.B() == 0 || dc.ClipEmpty()) return;
@@ -910,11 +943,23 @@ void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* sta
     const Wedge* w = wedge ? &*wedge : nullptr;
     const Pen& p = *dc.pen;
 
+    if (HasPen(dc)) {
+        if (figure == Figure::Pie && w && w->kind == Wedge::Convex && ThinPen(p) && ThinWedge(box, *w)) {
+            // A wedge thinner than a pixel where it meets the ellipse holds
+            // hardly a pixel of its own: it is drawn as its radii, from the
+            // end of the arc in to the centre and out to its start.
+            const DevPoint path[3] = {RadiusEnd(box, w->ex, w->ey), Centre(box), RadiusEnd(box, w->sx, w->sy)};
+            DrawStroke(dc, path, 3, false);
+            return;
+        }
+    }
+
     if (figure == Figure::Pie && w && w->kind == Wedge::Full) {
-        // The whole ellipse, and the one radius to the common point.
+        // The whole ellipse, and the one radius to the common point, ending
+        // on the outline.
         dc.spans.clear();
         dc.spans2.clear();
-        const DevPoint from[2] = {Centre(box), RayEnd(box, w->sx, w->sy)};
+        const DevPoint from[2] = {Centre(box), RadiusEnd(box, w->sx, w->sy)};
         if (HasPen(dc)) StrokeSpans(p, from, 2, false, dc.clip, dc.spans, nullptr);
         const RECT& c = dc.clip;
         if (ThinPen(p) || !HasPen(dc)) {
@@ -973,7 +1018,7 @@ void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* sta
     dc.spans2.clear();
     WideEllipseFigure(dc, box, w, figure, pen, brush, p.width);
     const DevPoint centre = Centre(box);
-    const DevPoint radii[3] = {RayEnd(box, w->sx, w->sy), centre, RayEnd(box, w->ex, w->ey)};
+    const DevPoint radii[3] = {RadiusEnd(box, w->sx, w->sy), centre, RadiusEnd(box, w->ex, w->ey)};
     StrokeSpans(p, radii, 3, false, dc.clip, dc.spans, nullptr);
     PaintFigure(dc, pen, brush);
 }
