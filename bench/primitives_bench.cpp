@@ -345,6 +345,22 @@ void LinesCairo(benchmark::State& state, bool dashed, int thickness) {
     }
 }
 
+// Thick dashed lines across the page whose ends lie 10^8 pixels beyond it:
+// only the part near the page is worked on.
+void FarDashedTulo(benchmark::State& state) {
+    DrawHidden();
+    setlinestyle(DASHED_LINE, 0, THICK_WIDTH);
+    const Points& p = RandomPoints();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        setcolor(ColorOf(k));
+        line(p.x1(k) - 100000000, p.y1(k) - 3 * (p.y2(k) - p.y1(k)) * 100000, p.x2(k) + 100000000,
+             p.y2(k) + 3 * (p.y2(k) - p.y1(k)) * 100000);
+    }
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+}
+
 // ---- circles, ellipses, stars, pies ----
 
 void CircleTulo(benchmark::State& state, bool visible) {
@@ -369,6 +385,19 @@ void CircleCairo(benchmark::State& state) {
         cairo_arc(c.cr, p.x1(k) + 0.5, p.y1(k) + 0.5, p.x2(k), 0, 2 * kPi);
         cairo_stroke(c.cr);
     }
+}
+
+void DashedCircleTulo(benchmark::State& state, int thickness) {
+    DrawHidden();
+    setlinestyle(DASHED_LINE, 0, thickness);
+    const Points& p = RandomCircles();
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        setcolor(ColorOf(k));
+        circle(p.x1(k), p.y1(k), p.x2(k));
+    }
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
 }
 
 void FillEllipseTulo(benchmark::State& state) {
@@ -609,8 +638,11 @@ void Register() {
     RegisterBenchmark("line5/cairo", LinesCairo, false, 5);
     RegisterBenchmark("dashed/tulo", LinesTulo, DASHED_LINE, 1, true, false);
     RegisterBenchmark("dashed/cairo", LinesCairo, true, 1);
+    RegisterBenchmark("dashed3_far/tulo", FarDashedTulo);
     RegisterBenchmark("circle/tulo", CircleTulo, false);
     RegisterBenchmark("circle/tulo_visible", CircleTulo, true);
+    RegisterBenchmark("dashed_circle/tulo", DashedCircleTulo, NORM_WIDTH);
+    RegisterBenchmark("dashed_circle3/tulo", DashedCircleTulo, THICK_WIDTH);
     RegisterBenchmark("circle/cairo", CircleCairo);
     RegisterBenchmark("fillellipse/tulo", FillEllipseTulo);
     RegisterBenchmark("fillellipse/cairo", FillEllipseCairo);

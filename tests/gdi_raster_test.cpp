@@ -665,6 +665,7 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
         kEllipse,
         kPie,
         kThinWedge,
+        kDashedCurve,
         kFarFigure,
         kStar,
         kBar
@@ -680,6 +681,7 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
                  {kEllipse, "filled ellipse"},
                  {kPie, "pie"},
                  {kThinWedge, "pie thinner than a pixel"},
+                 {kDashedCurve, "dashed arc, ellipse or pie"},
                  {kFarFigure, "figure beyond the int range"},
                  {kStar, "star"},
                  {kBar, "bar"}};
@@ -705,7 +707,8 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
                 SetROP2(dc, rop);
                 HRGN rgn = clipped ? CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom) : nullptr;
                 SelectClipRgn(dc, rgn);
-                const bool dashed = k.kind == kFarDashedLine || (k.kind == kFarFigure && figure != 0);
+                const bool dashed =
+                    k.kind == kFarDashedLine || k.kind == kDashedCurve || (k.kind == kFarFigure && figure != 0);
                 PenScope pen(dc, k.kind == kWideLine ? libraryPen(5, colour)
                                  : dashed   ? dashedPen(k.kind == kFarDashedLine ? 3 : dashWidth, colour, table)
                                  : cosmetic ? CreatePen(PS_SOLID, 1, colour)
@@ -749,14 +752,15 @@ TEST(GdiReference, EachShortcutMatchesTheGeneralPathShapeByShape) {
                         Pie(dc, x - rad, y - rad2, x + rad, y + rad2, x + 1000 * (a0 - 180), y + 1000,
                             x + 1000 * (a0 - 180) + nudgeX, y + 1000 + nudgeY);
                         break;
+                    case kDashedCurve:
                     case kFarFigure: {
                         // Far figures: boxes beyond the int range about a
                         // centre near the page, seen through an origin far off.
-                        const int off = 2000000000;
+                        const int off = k.kind == kFarFigure ? 2000000000 : 0;
                         SetViewportOrgEx(dc, -off, 0, nullptr);
                         const plat::Box64 box{std::int64_t(x) + off - rad, y - rad2, std::int64_t(x) + off + rad,
                                               y + rad2};
-                        const std::int64_t bigR = 3000000000LL;
+                        const std::int64_t bigR = k.kind == kFarFigure ? 3000000000LL : 0;
                         const plat::Box64 big{box.left - bigR, box.top - bigR, box.right + bigR, box.bottom + bigR};
                         const plat::Point64 s{std::int64_t(x) + off + static_cast<int>(rad * std::cos(a0 * 0.01745)),
                                               y - static_cast<int>(rad2 * std::sin(a0 * 0.01745))};

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "gdi/dc.h"
+#include "gdi/raster/curves.h"
 #include "gdi/raster/ellipse.h"
 #include "gdi/raster/lines.h"
 #include "gdi/raster/paint.h"
@@ -218,9 +219,6 @@ Paint PenPaint(const DeviceContext& dc) {
 bool HasPen(const DeviceContext& dc) {
     return dc.pen->style != PS_NULL;
 }
-
-// Which part of an ellipse figure is drawn.
-enum class Figure { Outline, Filled, Pie };
 
 // A row-by-row region: the ellipse, cut by the wedge for pies.
 struct RegionRows {
@@ -872,45 +870,6 @@ void WideEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* we
     }
 }
 
-// The pixel at the box centre, where the radii of pies meet.
-DevPoint Centre(const EllipseBox& box) {
-    return DevPoint{FloorDiv(box.sumX, 2), FloorDiv(box.sumY, 2)};
-}
-
-// The point where the ray from the box centre through the doubled direction
-// (dx, dy) meets the ideal ellipse, rounded to a pixel.
-DevPoint RayEnd(const EllipseBox& box, i64 dx, i64 dy) {
-    const double cx = double(box.sumX) / 2.0, cy = double(box.sumY) / 2.0;
-    const double ra = double(box.A()) / 2.0, rb = double(box.B()) / 2.0;
-    const double fx = ra > 0 ? double(dx) / ra : 0, fy = rb > 0 ? double(dy) / rb : 0;
-    const double n = std::sqrt(fx * fx + fy * fy);
-    const double t = n > 0 ? 1.0 / n : 0;
-    return DevPoint{std::llround(cx + double(dx) * t), std::llround(cy + double(dy) * t)};
-}
-
-// The end of a pie's radius along the ray through (dx, dy): the last pixel of
-// the line from the centre towards the ray's end that lies in the ellipse, so
-// the radius ends on the outline.
-DevPoint RadiusEnd(const EllipseBox& box, i64 dx, i64 dy) {
-    const DevPoint c = Centre(box), e = RayEnd(box, dx, dy);
-    const i64 ddx = e.x - c.x, ddy = e.y - c.y;
-    const bool xMajor = std::llabs(ddx) >= std::llabs(ddy);
-    const i64 d = xMajor ? std::llabs(ddx) : std::llabs(ddy);
-    const i64 minor = xMajor ? ddy : ddx;
-    const i64 sMajor = (xMajor ? ddx : ddy) >= 0 ? 1 : -1;
-    // Step k of the line from the centre, as StepLine places it; the steps
-    // inside the ellipse come first.
-    for (i64 k = d; k >= 0; --k) {
-        const i128 num = 2 * i128(k) * minor + (d > 0 ? d - 1 : 0);
-        const i64 off = d > 0 ? static_cast<i64>(FloorDiv128(num, 2 * i128(d))) : 0;
-        const DevPoint p = xMajor ? DevPoint{c.x + sMajor * k, c.y + off} : DevPoint{c.x + off, c.y + sMajor * k};
-        i64 x0, x1;
-        if (box.Extent(box.A(), box.B(), p.y, x0, x1) && x0 <= p.x && p.x < x1) return p;
-        if (d - k > 4) break;  // the line leaves the ellipse once, within a pixel or two of the ray's end
-    }
-    return c;
-}
-
 // Whether a wedge is thinner than a pixel where it meets the ellipse: its
 // radii end on the same or neighbouring pixels. (Rays whose ends on the ideal
 // ellipse lie further apart are not.)
@@ -950,6 +909,10 @@ void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* sta
             // end of the arc in to the centre and out to its start.
             const DevPoint path[3] = {RadiusEnd(box, w->ex, w->ey), Centre(box), RadiusEnd(box, w->sx, w->sy)};
             DrawStroke(dc, path, 3, false);
+            return;
+        }
+        if (HasGaps(p, p.geometric && p.endCap != PS_ENDCAP_FLAT)) {
+            DashedEllipseFigure(dc, box, w, figure, pen, brush);
             return;
         }
     }

@@ -1,0 +1,686 @@
+// Dashed curves: the walk along an ellipse's width-1 outline, and arcs,
+// ellipses and pies drawn with a pen that has a dash table.
+//
+// A dashed curve lights the outline pixels whose walk position, counted from
+// where the walk enters the arc at its start ray, the dash table lights. A
+// pie's pattern runs on from the end of its arc down the end radius to the
+// centre and out along the start radius. Wide pens: each run of lit positions
+// is the band of the ring between the rays through its first and last pixel,
+// with the pen's caps at ends that are not joined on (the same rule as a
+// straight dash), cut by the arc's wedge; the ends of an arc stay flat, as
+// they are without dashes. Gaps are never painted (a cosmetic styled pen in
+// opaque mode paints them in the background colour), and the brush fills
+// what it fills without dashes.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gdi/raster/curves.h"
+#include "gdi/raster/paint.h"
+#include "gdi/raster/spans.h"
+#include "gdi/raster/step.h"
+
+namespace plat::gdi::raster {
+
+namespace {
+
+i64 Mod(i64 a, i64 m) {
+    const i64 r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+}  // namespace
+
+DevPoint Centre(const EllipseBox& box) {
+    return DevPoint{FloorDiv(box.sumX, 2), FloorDiv(box.sumY, 2)};
+}
+
+DevPoint RayEnd(const EllipseBox& box, i64 dx, i64 dy) {
+    const double cx = double(box.sumX) / 2.0, cy = double(box.sumY) / 2.0;
+    const double ra = double(box.A()) / 2.0, rb = double(box.B()) / 2.0;
+    const double fx = ra > 0 ? double(dx) / ra : 0, fy = rb > 0 ? double(dy) / rb : 0;
+    const double n = std::sqrt(fx * fx + fy * fy);
+    const double t = n > 0 ? 1.0 / n : 0;
+    return DevPoint{std::llround(cx + double(dx) * t), std::llround(cy + double(dy) * t)};
+}
+
+DevPoint RadiusEnd(const EllipseBox& box, i64 dx, i64 dy) {
+    const DevPoint c = Centre(box), e = RayEnd(box, dx, dy);
+    const i64 ddx = e.x - c.x, ddy = e.y - c.y;
+    const bool xMajor = std::llabs(ddx) >= std::llabs(ddy);
+    const i64 d = xMajor ? std::llabs(ddx) : std::llabs(ddy);
+    const i64 minor = xMajor ? ddy : ddx;
+    const i64 sMajor = (xMajor ? ddx : ddy) >= 0 ? 1 : -1;
+    // Step k of the line from the centre, as StepLine places it; the steps
+    // inside the ellipse come first.
+    for (i64 k = d; k >= 0; --k) {
+        const i128 num = 2 * i128(k) * minor + (d > 0 ? d - 1 : 0);
+        const i64 off = d > 0 ? static_cast<i64>(FloorDiv128(num, 2 * i128(d))) : 0;
+        const DevPoint p = xMajor ? DevPoint{c.x + sMajor * k, c.y + off} : DevPoint{c.x + off, c.y + sMajor * k};
+        i64 x0, x1;
+        if (box.Extent(box.A(), box.B(), p.y, x0, x1) && x0 <= p.x && p.x < x1) return p;
+        if (d - k > 4) break;  // the line leaves the ellipse once, within a pixel or two of the ray's end
+    }
+    return c;
+}
+
+// ---- the walk ----
+
+OutlineOrder::OutlineOrder(const EllipseBox& box) : box_(box), a_(box.A()), b_(box.B()) {
+    const i64 sumX = box.sumX, sumY = box.sumY;
+    uMid_ = FloorDiv(sumY - 2, 2);
+    hasMid_ = (sumY & 1) != 0;
+    yMid_ = FloorDiv(sumY - 1, 2);
+    cR_ = FloorDiv(sumX + 1, 2);
+    cLend_ = FloorDiv(sumX, 2);
+    auto width = [&](i64 y) { return 2 * R(y) - sumX; };
+    // The first row holding pixels, and the first below it wider than two:
+    // widths only grow down the upper rows.
+    auto firstRow = [&](i64 lo, i64 hi, auto pred) {  // first in [lo, hi] with pred, else hi + 1
+        ++hi;
+        while (lo < hi) {
+            const i64 mid = lo + (hi - lo) / 2;
+            if (pred(mid)) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        return lo;
+    };
+    tTop_ = firstRow(box.t, uMid_, [&](i64 y) { return width(y) > 0; });
+    wReg_ = tTop_ > uMid_ ? uMid_ + 1 : firstRow(tTop_ + 1, uMid_, [&](i64 y) { return width(y) >= 3; });
+    rWregBefore_ = wReg_ - 1 >= tTop_ ? R(wReg_ - 1) : 0;
+    // The regular rows step right by at least one column while the ideal
+    // curve is flatter than 45 degrees and by at most one beyond. The turn
+    // lies where the slope is 1, Y = -B^2 / sqrt(A^2 + B^2); rows more than a
+    // row or two from it are on their side for sure, and the few between are
+    // looked at.
+    split_ = wReg_;
+    if (wReg_ <= uMid_) {
+        const long double A = static_cast<long double>(a_), B = static_cast<long double>(b_);
+        const long double yc = -B * B / std::sqrt(A * A + B * B);
+        const long double at = (yc + static_cast<long double>(sumY) - 1) / 2;
+        const i64 ya = at < static_cast<long double>(box.t)   ? box.t
+                       : at > static_cast<long double>(uMid_) ? uMid_
+                                                              : static_cast<i64>(std::ceil(at));
+        const i64 from = std::max(wReg_, ya - 2), to = std::min(uMid_, ya + 3);
+        if (from > to) {
+            split_ = ya + 3 < wReg_ ? wReg_ : uMid_ + 1;
+        } else {
+            i64 s = to + 1;
+            while (s - 1 >= from && R(s - 1) - R(s - 2) <= 1) --s;
+            split_ = s;
+        }
+    }
+    rSplitBefore_ = split_ - 1 >= wReg_ ? R(split_ - 1) : 0;
+    topRight_ = tTop_ <= uMid_ ? R(tTop_) - cR_ : 0;
+    quarter_ = F(uMid_);
+    axisUp_ = (sumX & 1) != 0 && tTop_ <= uMid_ ? wReg_ - tTop_ : 0;
+    n0_ = n180_ = 0;
+    midWhole_ = true;
+    midQ_ = 0;
+    if (hasMid_) {
+        const i64 rm = R(yMid_), lm = sumX - rm;
+        if (tTop_ <= uMid_) {
+            const i64 q = std::min(rm - 1, R(uMid_));
+            midWhole_ = 2 * q <= sumX;
+            midQ_ = q;
+        }
+        if (midWhole_) {
+            n0_ = ((sumX & 1) != 0 ? 1 : 0) + rm - std::max(lm, cR_);
+            n180_ = cLend_ - lm;
+        } else {
+            n0_ = rm - midQ_;
+            n180_ = rm - midQ_;
+        }
+    }
+    total_ = n0_ + n180_ + 4 * quarter_ + 2 * axisUp_;
+}
+
+i64 OutlineOrder::R(i64 y) const {
+    if (y < box_.t || y >= box_.b) return cLend_;          // no pixels
+    if (2 * y + 1 - box_.sumY > 0) y = box_.sumY - 1 - y;  // rows below the middle mirror those above
+    const std::size_t slot = static_cast<std::size_t>(y & 3);
+    if (cachedRow_[slot] == y) return cachedR_[slot];
+    const i64 m = HalfWidth(a_, b_, 2 * y + 1 - box_.sumY);
+    cachedRow_[slot] = y;
+    cachedR_[slot] = FloorDiv(m + box_.sumX - 1, 2) + 1;
+    return cachedR_[slot];
+}
+
+i64 OutlineOrder::F(i64 y) const {
+    if (y < tTop_) return 0;
+    const i64 whole = (box_.sumX & 1) == 0 ? 1 : 0;  // right of the centre in a row of one or two pixels
+    i64 f = topRight_ + (std::min(y, wReg_ - 1) - tTop_) * whole;
+    if (y >= wReg_) {
+        if (y < split_) {
+            f += R(y) - rWregBefore_;
+        } else if (split_ - 1 >= wReg_) {
+            f += rSplitBefore_ - rWregBefore_;
+        }
+        const i64 steep = std::max(wReg_, split_);
+        if (y >= steep) f += y - steep + 1;
+    }
+    return f;
+}
+
+bool OutlineOrder::Extent(i64 y, i64& x0, i64& x1) const {
+    if (y < box_.t || y >= box_.b) return false;
+    x1 = R(y);
+    x0 = box_.sumX - x1;
+    return x0 < x1;
+}
+
+Intervals OutlineOrder::OutlineOfRow(i64 y) const {
+    Intervals out;
+    i64 l, r;
+    if (!Extent(y, l, r)) return out;
+    i64 lu, ru, ld, rd;
+    i64 il = l + 1, ir = r - 1;
+    if (Extent(y - 1, lu, ru) && Extent(y + 1, ld, rd)) {
+        il = std::max({il, lu, ld});
+        ir = std::min({ir, ru, rd});
+    } else {
+        ir = il;
+    }
+    if (il >= ir) {
+        out.Add(ClampFar(l), ClampFar(r));
+    } else {
+        out.Add(ClampFar(l), ClampFar(il));
+        out.Add(ClampFar(ir), ClampFar(r));
+    }
+    return out;
+}
+
+OutlineOrder::RowOrder OutlineOrder::Row(i64 y) const {
+    const i64 sumX = box_.sumX, sumY = box_.sumY;
+    const i64 b1 = n0_, b90 = b1 + quarter_, b2 = b90 + axisUp_, b180 = b2 + quarter_, b3 = b180 + n180_;
+    const i64 b270 = b3 + quarter_, b4 = b270 + axisUp_;
+    RowOrder o{};
+    const i64 Y = 2 * y + 1 - sumY;
+    if (Y == 0) {
+        const i64 rm = R(y), lm = sumX - rm;
+        if (midWhole_) {
+            const i64 centreFirst = (sumX & 1) != 0 ? 1 : 0;
+            o.right = centreFirst;
+            o.rightX = std::max(lm, cR_);
+            o.left = b180;
+            o.leftX = cLend_ - 1;
+        } else {
+            o.right = 0;
+            o.rightX = midQ_;
+            o.left = b180;
+            o.leftX = sumX - midQ_ - 1;
+        }
+        o.rightDir = 1;
+        o.leftDir = -1;
+        o.centre = 0;
+        return o;
+    }
+    const bool upper = Y < 0;
+    const i64 u = upper ? y : sumY - 1 - y;  // the row, or its mirror among the upper rows
+    const i64 r = R(u), l = sumX - r;
+    const bool whole = u < wReg_;
+    const i64 q = whole ? 0 : std::min(r - 1, R(u - 1));
+    const i64 rightFirst = whole ? std::max(l, cR_) : q;  // nearest the centre column, right of it
+    const i64 leftFirst = whole ? cLend_ - 1 : sumX - q - 1;
+    if (upper) {
+        o.right = b1 + quarter_ - F(u);  // rows from the middle up to u, each right to left
+        o.rightX = r - 1;
+        o.rightDir = -1;
+        o.centre = b90 + (wReg_ - 1 - u);
+        o.left = b2 + F(u - 1);  // rows from the top down to u, each right to left
+        o.leftX = leftFirst;
+        o.leftDir = -1;
+    } else {
+        o.left = b3 + quarter_ - F(u);  // rows from the middle down to y, each left to right
+        o.leftX = l;
+        o.leftDir = 1;
+        o.centre = b270 + (y - (sumY - wReg_));
+        o.right = b4 + F(u - 1);  // rows from the bottom up to y, each left to right
+        o.rightX = rightFirst;
+        o.rightDir = 1;
+    }
+    return o;
+}
+
+DevPoint OutlineOrder::PixelAt(i64 rank) const {
+    const i64 sumX = box_.sumX, sumY = box_.sumY;
+    const i64 b1 = n0_, b90 = b1 + quarter_, b2 = b90 + axisUp_, b180 = b2 + quarter_, b3 = b180 + n180_;
+    const i64 b270 = b3 + quarter_, b4 = b270 + axisUp_;
+    // The first upper row u with F(u) >= n (F only grows down the rows).
+    auto rowWhere = [&](i64 n) {
+        i64 lo = tTop_, hi = uMid_;
+        while (lo < hi) {
+            const i64 mid = lo + (hi - lo) / 2;
+            if (F(mid) >= n) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        return lo;
+    };
+    if (rank < b1) {  // the middle row, right of the centre
+        const RowOrder o = Row(yMid_);
+        if (rank == 0 && midWhole_ && (sumX & 1) != 0) return DevPoint{(sumX - 1) / 2, yMid_};
+        return DevPoint{o.rightX + (rank - o.right), yMid_};
+    }
+    if (rank < b90) {  // upper right: rows from the middle up, right to left
+        const i64 k = rank - b1;
+        const i64 u = rowWhere(quarter_ - k);
+        return DevPoint{R(u) - 1 - (k - (quarter_ - F(u))), u};
+    }
+    if (rank < b2) return DevPoint{(sumX - 1) / 2, wReg_ - 1 - (rank - b90)};
+    if (rank < b180) {  // upper left: rows from the top down, right to left
+        const i64 k = rank - b2;
+        const i64 u = rowWhere(k + 1);
+        return DevPoint{Row(u).leftX - (k - F(u - 1)), u};
+    }
+    if (rank < b3) return DevPoint{Row(yMid_).leftX - (rank - b180), yMid_};
+    if (rank < b270) {  // lower left: rows from the middle down, left to right
+        const i64 k = rank - b3;
+        const i64 u = rowWhere(quarter_ - k);
+        return DevPoint{sumX - R(u) + (k - (quarter_ - F(u))), sumY - 1 - u};
+    }
+    if (rank < b4) return DevPoint{(sumX - 1) / 2, sumY - wReg_ + (rank - b270)};
+    const i64 k = rank - b4;  // lower right: rows from the bottom up, left to right
+    const i64 u = rowWhere(k + 1);
+    return DevPoint{Row(sumY - 1 - u).rightX + (k - F(u - 1)), sumY - 1 - u};
+}
+
+namespace {
+
+// Outline pixels near where the ray through the doubled direction (dx, dy)
+// from the wedges' centre meets the ellipse, with their ranks.
+template <class F>
+void NearRay(const OutlineOrder& order, const EllipseBox& box, i64 dx, i64 dy, F&& f) {
+    const DevPoint p = RayEnd(box, dx, dy);
+    for (i64 y = p.y - 2; y <= p.y + 2; ++y) {
+        const Intervals iv = order.OutlineOfRow(y);
+        if (iv.Empty()) continue;
+        const OutlineOrder::RowOrder row = order.Row(y);
+        for (int k = 0; k < iv.n; ++k) {
+            for (i64 x = std::max<i64>(iv.a[k], p.x - 3); x < std::min<i64>(iv.b[k], p.x + 4); ++x) {
+                f(x, y, row.Rank(x, box.sumX), std::llabs(x - p.x) + std::llabs(y - p.y));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+i64 OutlineOrder::EntryAt(i64 dx, i64 dy) const {
+    if (total_ == 0) return 0;
+    i64 nearest = -1, best = INT64_MAX;
+    NearRay(*this, box_, dx, dy, [&](i64, i64, i64 rank, i64 dist) {
+        if (dist < best) best = dist, nearest = rank;
+    });
+    if (nearest < 0) return 0;
+    const i64 from = nearest - std::min<i64>(8, total_ / 4);
+    i64 entry = nearest, first = INT64_MAX;
+    NearRay(*this, box_, dx, dy, [&](i64 x, i64 y, i64 rank, i64) {
+        const i64 px = 2 * x - box_.sumX, py = 2 * y - box_.sumY;
+        if (i128(dy) * px < i128(dx) * py) return;  // not yet counterclockwise of the ray
+        const i64 after = Mod(rank - from, total_);
+        if (after < first) first = after, entry = rank;
+    });
+    return entry;
+}
+
+i64 OutlineOrder::ExitAt(i64 dx, i64 dy) const {
+    if (total_ == 0) return 0;
+    i64 nearest = -1, best = INT64_MAX;
+    NearRay(*this, box_, dx, dy, [&](i64, i64, i64 rank, i64 dist) {
+        if (dist < best) best = dist, nearest = rank;
+    });
+    if (nearest < 0) return 0;
+    const i64 until = nearest + std::min<i64>(8, total_ / 4);
+    i64 exit = nearest, last = INT64_MAX;
+    NearRay(*this, box_, dx, dy, [&](i64 x, i64 y, i64 rank, i64) {
+        const i64 px = 2 * x - box_.sumX, py = 2 * y - box_.sumY;
+        if (i128(dx) * py < i128(dy) * px) return;  // already past the ray
+        const i64 before = Mod(until - rank, total_);
+        if (before < last) last = before, exit = rank;
+    });
+    return exit;
+}
+
+namespace {
+
+// Pixels appended as runs of one row.
+class Runs {
+  public:
+    explicit Runs(std::vector<Span>& out) : out_(out) {}
+    ~Runs() { Flush(); }
+    void Pixel(int x, int y) {
+        if (open_ && y == cur_.y && x == cur_.x1) {
+            ++cur_.x1;
+            return;
+        }
+        Flush();
+        cur_ = Span{y, x, x + 1};
+        open_ = true;
+    }
+    void Flush() {
+        if (open_) out_.push_back(cur_);
+        open_ = false;
+    }
+
+  private:
+    std::vector<Span>& out_;
+    Span cur_{0, 0, 0};
+    bool open_ = false;
+};
+
+void EmitRow(std::vector<Span>& out, int y, const Intervals& iv) {
+    for (int i = 0; i < iv.n; ++i) out.push_back(Span{y, iv.a[i], iv.b[i]});
+}
+
+// Everything a dashed figure needs to know about where its pattern runs.
+struct Pattern {
+    const OutlineOrder& order;
+    const DashPattern& dash;
+    i64 start;    // rank where the arc begins
+    i64 arcLen;   // positions of the arc (the whole outline for a full one)
+    bool closed;  // a whole ellipse: the walk goes round onto its start
+    i64 total() const { return order.Total(); }
+    // Position along the arc of an outline pixel.
+    i64 At(i64 x, i64 y) const { return Mod(order.Rank(x, y) - start, total()); }
+    i64 AtRank(i64 rank) const { return Mod(rank - start, total()); }
+    bool LitAt(i64 pos) const {
+        if (closed) return dash.Lit(Mod(pos, total()));
+        return pos >= 0 && dash.Lit(pos);
+    }
+};
+
+// The radii of a pie: where a pixel that lies on one of them falls in the
+// pattern. The end radius runs from the arc's end in to the centre, the start
+// radius from the centre out.
+struct Radii {
+    DevPoint centre;
+    i64 sx, sy, ex, ey;  // doubled directions from the wedges' centre
+    i64 sumX, sumY;
+    i64 arcLen, endLength;
+
+    i64 Along(i64 x, i64 y, i64 dx, i64 dy) const {
+        return std::llabs(dx) >= std::llabs(dy) ? std::llabs(x - centre.x) : std::llabs(y - centre.y);
+    }
+    // Squared distance of the doubled point (px, py) from the ray (dx, dy).
+    static long double Distance(i64 px, i64 py, i64 dx, i64 dy) {
+        const long double X = px, Y = py, DX = dx, DY = dy;
+        const long double dot = X * DX + Y * DY;
+        if (dot <= 0) return X * X + Y * Y;
+        const long double cross = X * DY - Y * DX;
+        return cross * cross / (DX * DX + DY * DY);
+    }
+    i64 Position(i64 x, i64 y) const {
+        const i64 px = 2 * x - sumX, py = 2 * y - sumY;
+        const i64 centrePos = arcLen + std::max<i64>(endLength - 1, 0);
+        if (Distance(px, py, ex, ey) < Distance(px, py, sx, sy)) {
+            return std::max(arcLen, centrePos - Along(x, y, ex, ey));
+        }
+        return centrePos + Along(x, y, sx, sy);
+    }
+};
+
+void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Pattern& pat,
+                    const Radii* radii, std::vector<Span>& lit, std::vector<Span>* gaps) {
+    const RECT& c = dc.clip;
+    const OutlineOrder& order = pat.order;
+    Runs on(lit);
+    Runs off(gaps ? *gaps : lit);  // (used only with gaps)
+    const bool arcWedge = wedge && wedge->kind != Wedge::Full;
+    const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
+    // The region's rows: the ellipse, cut by the wedge for pies.
+    auto region = [&](i64 y) {
+        i64 x0, x1;
+        Intervals r;
+        if (!order.Extent(y, x0, x1)) return r;
+        r.Add(ClampFar(x0), ClampFar(x1));
+        if (figure == Figure::Pie && arcWedge) r = Intersect(r, wedge->Row(y));
+        return r;
+    };
+    Intervals above = region(first - 1), here = region(first);
+    for (i64 y = first; y < end; ++y) {
+        const Intervals below = region(y + 1);
+        const Intervals inner = Intersect(Intersect(Erode(here), above), below);
+        Intervals outline = Minus(here, inner);
+        const Intervals curve = order.OutlineOfRow(y);
+        if (figure == Figure::Outline && arcWedge) outline = Intersect(curve, wedge->Row(y));
+        if (figure == Figure::Outline && !arcWedge) outline = curve;
+        if (!outline.Empty()) {
+            const OutlineOrder::RowOrder ranks = order.Row(y);
+            for (int k = 0; k < outline.n; ++k) {
+                const int x0 = std::max(outline.a[k], static_cast<int>(c.left));
+                const int x1 = std::min(outline.b[k], static_cast<int>(c.right));
+                for (int x = x0; x < x1; ++x) {
+                    bool onCurve = !radii;
+                    for (int j = 0; j < curve.n && !onCurve; ++j) onCurve = curve.a[j] <= x && x < curve.b[j];
+                    const i64 pos = onCurve ? pat.AtRank(ranks.Rank(x, box.sumX)) : radii->Position(x, y);
+                    if (pat.LitAt(pos)) {
+                        on.Pixel(x, static_cast<int>(y));
+                    } else if (gaps) {
+                        off.Pixel(x, static_cast<int>(y));
+                    }
+                }
+            }
+        }
+        if (figure != Figure::Outline) EmitRow(dc.spans2, static_cast<int>(y), inner);
+        above = here;
+        here = below;
+    }
+}
+
+struct Item {
+    i64 pos, x, y;
+};
+
+// The runs of lit positions of a wide dashed curve near the clip, each the
+// ring between the rays through its ends with caps at its open ends.
+void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, const Pattern& pat,
+                    std::vector<Span>& out) {
+    const Pen& pen = *dc.pen;
+    const RECT& c = dc.clip;
+    const double hw = pen.width / 2.0;
+    const i64 reach = static_cast<i64>(std::ceil(hw * 1.5)) + 2;
+    const i64 grow = i64(pen.width) - 1, shrink = i64(pen.width) + 1;
+    const bool arcWedge = wedge && wedge->kind != Wedge::Full;
+    const OutlineOrder& order = pat.order;
+    // The ring's rows [top, bottom] (clipped) cut by `band` (when given) and
+    // the arc's wedge.
+    auto ring = [&](i64 top, i64 bottom, const Wedge* band) {
+        const i64 y0 = std::clamp<i64>(top, c.top, c.bottom), y1 = std::clamp<i64>(bottom + 1, c.top, c.bottom);
+        for (i64 y = y0; y < y1; ++y) {
+            const Intervals outer = box.Row(box.A() + grow, box.B() + grow, y);
+            if (outer.Empty()) continue;
+            Intervals r = Minus(outer, box.Row(box.A() - shrink, box.B() - shrink, y));
+            if (band) r = Intersect(r, band->Row(y));
+            if (arcWedge) r = Intersect(r, wedge->Row(y));
+            EmitRow(out, static_cast<int>(y), r);
+        }
+    };
+    const i64 sumX = box.sumX, sumY = box.sumY;
+    const long double a2 = static_cast<long double>(box.A()) * box.A(),
+                      b2 = static_cast<long double>(box.B()) * box.B();
+    thread_local std::vector<Span> caps;
+    auto cap = [&](i64 x, i64 y) {
+        // Turned with the curve: the tangent of the ellipse at the pixel.
+        const long double X = 2 * x + 1 - sumX, Y = 2 * y + 1 - sumY;
+        long double tx = -Y / b2, ty = X / a2;
+        const long double n = std::sqrt(tx * tx + ty * ty);
+        if (n > 0) {
+            tx /= n;
+            ty /= n;
+        } else {
+            tx = 1;
+            ty = 0;
+        }
+        caps.clear();
+        CapSpans(double(x), double(y), double(tx), double(ty), hw, pen.endCap, c, caps);
+        for (const Span& s : caps) {
+            Intervals iv;
+            iv.Add(s.x0, s.x1);
+            if (arcWedge) iv = Intersect(iv, wedge->Row(s.y));
+            EmitRow(out, s.y, iv);
+        }
+    };
+    const i64 margin = static_cast<i64>(std::ceil(hw)) + 1;
+    if (pen.endCap == PS_ENDCAP_SQUARE && double(pen.width) > double(pat.dash.LongestGap()) + 1) {
+        // Square caps wider than every gap close the gaps: the dashes make
+        // one band, the whole ring when the curve is closed, and from the
+        // arc's start to the last position lit on an arc.
+        if (pat.closed) {
+            ring(box.t - margin, box.b + margin, nullptr);
+            return;
+        }
+        const i64 first = pat.dash.NextLit(0), last = pat.dash.PrevLit(pat.arcLen - 1);
+        if (first > last || last < 0) return;
+        const DevPoint p = order.PixelAt(Mod(pat.start + first, order.Total()));
+        const DevPoint q = order.PixelAt(Mod(pat.start + last, order.Total()));
+        if (first < last) {
+            const Wedge band(sumX - 1, sumY - 1, 2 * p.x + 1 - sumX, 2 * p.y + 1 - sumY, 2 * q.x + 1 - sumX,
+                             2 * q.y + 1 - sumY);
+            ring(box.t - margin, box.b + margin, band.kind == Wedge::Full ? nullptr : &band);
+        }
+        if (first > 0) cap(p.x, p.y);
+        if (last < pat.arcLen - 1) cap(q.x, q.y);
+        return;
+    }
+    thread_local std::vector<Item> items;
+    items.clear();
+    const i64 first = std::max<i64>(box.t, c.top - reach), end = std::min<i64>(box.b, c.bottom + reach);
+    for (i64 y = first; y < end; ++y) {
+        Intervals curve = order.OutlineOfRow(y);
+        if (arcWedge) curve = Intersect(curve, wedge->Row(y));
+        if (curve.Empty()) continue;
+        const OutlineOrder::RowOrder ranks = order.Row(y);
+        for (int k = 0; k < curve.n; ++k) {
+            const i64 x0 = std::max<i64>(curve.a[k], c.left - reach), x1 = std::min<i64>(curve.b[k], c.right + reach);
+            for (i64 x = x0; x < x1; ++x) {
+                const i64 pos = pat.AtRank(ranks.Rank(x, box.sumX));
+                if (pos < pat.arcLen && pat.LitAt(pos)) items.push_back(Item{pos, x, y});
+            }
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const Item& p, const Item& q) { return p.pos < q.pos; });
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t j = i;
+        while (j + 1 < items.size() && items[j + 1].pos == items[j].pos + 1) ++j;
+        const Item &p = items[i], &q = items[j];
+        // A run whose neighbours are lit but lie beyond the pixels looked at
+        // goes on out of sight: no cap there. The ends of an arc stay flat.
+        const bool startCap = !(!pat.closed && p.pos == 0) && !pat.LitAt(p.pos - 1);
+        const bool endCap = !(!pat.closed && q.pos == pat.arcLen - 1) && !pat.LitAt(q.pos + 1);
+        const Wedge band(sumX - 1, sumY - 1, 2 * p.x + 1 - sumX, 2 * p.y + 1 - sumY, 2 * q.x + 1 - sumX,
+                         2 * q.y + 1 - sumY);
+        if (i == j || band.kind == Wedge::Full) {
+            // One pixel, or (on the smallest ellipses) two on one ray: the
+            // caps alone.
+            if (i == j ? startCap && endCap : startCap || endCap) {
+                cap(p.x, p.y);
+                if (i != j) cap(q.x, q.y);
+            }
+        } else {
+            i64 top = p.y, bottom = p.y;
+            for (std::size_t k = i; k <= j; ++k) {
+                top = std::min(top, items[k].y);
+                bottom = std::max(bottom, items[k].y);
+            }
+            ring(top - margin, bottom + margin, &band);
+            if (startCap) cap(p.x, p.y);
+            if (endCap) cap(q.x, q.y);
+        }
+        i = j + 1;
+    }
+}
+
+}  // namespace
+
+void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Paint& pen,
+                         const Paint& brush) {
+    const Pen& p = *dc.pen;
+    const bool thin = ThinPen(p);
+    DashPattern dash;
+    dash.Init(p, p.geometric && p.endCap != PS_ENDCAP_FLAT);
+    const OutlineOrder order(box);
+    if (order.Total() == 0) return;
+    const bool arcWedge = wedge && wedge->kind != Wedge::Full;
+    const i64 start = order.EntryAt(wedge ? wedge->sx : 1, wedge ? wedge->sy : 0);
+    i64 arcLen = order.Total();
+    if (arcWedge) {
+        arcLen = Mod(order.ExitAt(wedge->ex, wedge->ey) - start, order.Total()) + 1;
+        // A convex wedge holds less than half the walk: an end found before
+        // the start means the arc holds no outline pixel.
+        if (wedge->kind == Wedge::Convex && 2 * arcLen > order.Total() + 8) arcLen = 0;
+    }
+    const Pattern pat{order, dash, start, arcLen, !arcWedge};
+    const bool opaqueGaps = thin && !p.extended && dc.bkMode == OPAQUE;
+    // Kept between calls: only a longer curve than ever before allocates.
+    thread_local std::vector<Span> gaps;
+    gaps.clear();
+    dc.spans.clear();
+    dc.spans2.clear();
+    const DevPoint centre = Centre(box);
+    const DevPoint endPoint = wedge ? RadiusEnd(box, wedge->ex, wedge->ey) : centre;
+    const DevPoint startPoint = wedge ? RadiusEnd(box, wedge->sx, wedge->sy) : centre;
+    if (thin) {
+        const Radii radii{centre,
+                          wedge ? wedge->sx : 1,
+                          wedge ? wedge->sy : 0,
+                          wedge ? wedge->ex : 1,
+                          wedge ? wedge->ey : 0,
+                          box.sumX,
+                          box.sumY,
+                          arcLen,
+                          std::max(std::llabs(endPoint.x - centre.x), std::llabs(endPoint.y - centre.y))};
+        ThinDashedRows(dc, box, wedge, figure, pat, figure == Figure::Pie && arcWedge ? &radii : nullptr, dc.spans,
+                       opaqueGaps ? &gaps : nullptr);
+    } else {
+        WideDashedRuns(dc, box, wedge, pat, dc.spans);
+        // The fill: the inner ellipse, cut by the wedge for pies.
+        if (figure != Figure::Outline) {
+            const i64 shrink = i64(p.width) + 1;
+            const RECT& c = dc.clip;
+            const i64 y0 = std::clamp<i64>(box.t, c.top, c.bottom), y1 = std::clamp<i64>(box.b, c.top, c.bottom);
+            for (i64 y = y0; y < y1; ++y) {
+                Intervals inner = box.Row(box.A() - shrink, box.B() - shrink, y);
+                if (figure == Figure::Pie && arcWedge) inner = Intersect(inner, wedge->Row(y));
+                EmitRow(dc.spans2, static_cast<int>(y), inner);
+            }
+        }
+    }
+    if (figure == Figure::Pie) {
+        // The radii, straight strokes that take up the pattern where the arc
+        // leaves it: from the arc's end to the centre and out to its start
+        // (a full pie has the one radius back from its start).
+        if (arcWedge) {
+            if (!thin) {
+                const DevPoint path[3] = {endPoint, centre, startPoint};
+                StrokeSpans(p, path, 3, false, dc.clip, dc.spans, nullptr, arcLen);
+            }
+        } else {
+            const DevPoint path[2] = {startPoint, centre};
+            StrokeSpans(p, path, 2, false, dc.clip, dc.spans, opaqueGaps ? &gaps : nullptr, arcLen);
+        }
+    }
+    // Each pixel once: the dashes, then the gaps they leave (opaque), then
+    // the fill where neither is.
+    Normalize(dc.spans);
+    PaintSpans(pen, dc.clip, dc.spans.data(), dc.spans.size());
+    if (!gaps.empty()) {
+        Normalize(gaps);
+        Subtract(gaps, dc.spans, dc.spans3);
+        PaintSpans(SolidPaint(dc, ToPixel(dc.bkColor), dc.rop2), dc.clip, dc.spans3.data(), dc.spans3.size());
+        dc.spans.insert(dc.spans.end(), dc.spans3.begin(), dc.spans3.end());
+        Normalize(dc.spans);
+    }
+    if (!dc.spans2.empty()) {
+        Normalize(dc.spans2);
+        Subtract(dc.spans2, dc.spans, dc.spans3);
+        PaintSpans(brush, dc.clip, dc.spans3.data(), dc.spans3.size());
+    }
+}
+
+}  // namespace plat::gdi::raster

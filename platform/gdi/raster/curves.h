@@ -1,0 +1,119 @@
+// Curves drawn with a dash table: where each pixel of an ellipse's outline
+// lies along it, and the painters of dashed arcs, ellipses and pies.
+//
+// The width-1 outline of an ellipse (the pixels of the figure with a
+// 4-neighbour outside) is walked counterclockwise on the screen, one pixel per
+// step, as a dashed line is stepped, so a dash table lights one pixel per
+// pattern bit along a curve too. The walk is ordered by angle about the
+// ellipse's centre: the pixels on the ray of angle 0 first (nearest the
+// centre first), then the upper right quarter row by row from the middle
+// upwards, each row from right to left, the upper part of the centre column,
+// the upper left quarter from the top down, and so on round. Its position of
+// a pixel is worked out from the rows by closed sums, so that a curve of any
+// radius costs time in proportion to its visible part only.
+#pragma once
+
+#include <cstdint>
+
+#include "gdi/dc.h"
+#include "gdi/raster/ellipse.h"
+#include "gdi/raster/stroke.h"
+
+namespace plat::gdi::raster {
+
+struct Paint;
+
+// Which part of an ellipse figure is drawn.
+enum class Figure { Outline, Filled, Pie };
+
+// The order of the width-1 outline of a box's ellipse.
+class OutlineOrder {
+  public:
+    explicit OutlineOrder(const EllipseBox& box);
+
+    // Outline pixels in all.
+    i64 Total() const { return total_; }
+
+    // How the outline pixels of one row are ranked: those right of the
+    // centre column from `right` on, a step of `rightDir` per pixel from
+    // column rightX; those left of it likewise; the one on the centre column
+    // at `centre`.
+    struct RowOrder {
+        i64 right, rightX;
+        int rightDir;
+        i64 left, leftX;
+        int leftDir;
+        i64 centre;
+        i64 Rank(i64 x, i64 sumX) const {
+            const i64 X = 2 * x + 1 - sumX;
+            if (X > 0) return right + rightDir * (x - rightX);
+            if (X < 0) return left + leftDir * (x - leftX);
+            return centre;
+        }
+    };
+    // The ranks of row y (a row of the box that holds pixels of the outline).
+    RowOrder Row(i64 y) const;
+    i64 Rank(i64 x, i64 y) const { return Row(y).Rank(x, box_.sumX); }
+
+    // The outline pixel of a rank in [0, Total()).
+    DevPoint PixelAt(i64 rank) const;
+
+    // The row's pixels [x0, x1), exactly; false when it holds none.
+    bool Extent(i64 y, i64& x0, i64& x1) const;
+    // The outline pixels of row y: the row less the pixels whose four
+    // neighbours are in the ellipse, as up to two pieces.
+    Intervals OutlineOfRow(i64 y) const;
+
+    // The rank where a walk from the ray through the doubled direction
+    // (dx, dy) (relative to the box centre of the wedges) enters the
+    // counterclockwise side of that ray, and the last rank before a walk
+    // leaves the clockwise side of it.
+    i64 EntryAt(i64 dx, i64 dy) const;
+    i64 ExitAt(i64 dx, i64 dy) const;
+
+  private:
+    i64 R(i64 y) const;  // right end (exclusive) of row y, as if symmetric rows went on above the top
+    i64 F(i64 y) const;  // outline pixels right of the centre column in the upper rows up to y
+
+    EllipseBox box_;
+    i64 a_, b_;
+    // The last few rows' right ends: a painter asks for each row and its
+    // neighbours in turn.
+    mutable i64 cachedRow_[4] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
+    mutable i64 cachedR_[4] = {};
+    i64 uMid_;          // last row above the middle
+    bool hasMid_;       // a middle row at the centre's height
+    i64 yMid_;          // that row
+    i64 cR_, cLend_;    // first column right of the centre column, end of those left of it
+    i64 tTop_;          // first row holding pixels
+    i64 wReg_;          // first row below tTop_ wider than two pixels
+    i64 split_;         // rows of [wReg_, split_) step by at least one column, the rest by at most one
+    i64 rWregBefore_;   // R(wReg_ - 1)
+    i64 rSplitBefore_;  // R(split_ - 1)
+    i64 topRight_;      // pixels right of the centre column in row tTop_
+    i64 quarter_;       // pixels right of the centre column in the upper rows
+    i64 axisUp_;        // centre-column pixels above the middle
+    bool midWhole_;     // the middle row is all outline
+    i64 midQ_;          // where its right piece starts when it is not
+    i64 n0_, n180_;     // pixels on the rays of angle 0 and 180
+    i64 total_;
+};
+
+// The end of a pie's radius along the ray from the box centre through the
+// doubled direction (dx, dy): the last pixel of the line from the centre
+// towards where the ray meets the ellipse that lies in the ellipse, so the
+// radius ends on the outline.
+DevPoint RadiusEnd(const EllipseBox& box, i64 dx, i64 dy);
+// The pixel at the box centre, where the radii of pies meet.
+DevPoint Centre(const EllipseBox& box);
+// The point where the ray from the box centre through the doubled direction
+// (dx, dy) meets the ideal ellipse, rounded to a pixel.
+DevPoint RayEnd(const EllipseBox& box, i64 dx, i64 dy);
+
+// Paints a figure whose pen has a dash table (not solid). `wedge` is the
+// arc's or pie's wedge (null for a whole ellipse); `start` the direction the
+// dashes start from (the start point's ray; angle 0 for a whole ellipse).
+void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Paint& pen,
+                         const Paint& brush);
+
+}  // namespace plat::gdi::raster
