@@ -22,8 +22,8 @@ namespace {
 
 // The queue index of a public kind, or -1 outside WM_MOUSEMOVE .. WM_MOUSEWHEEL.
 int KindIndex(int kind) {
-    const int k = kind - static_cast<int>(plat::WM_MOUSEFIRST);
-    return k >= 0 && k < TULO__MouseKinds ? k : -1;
+    const long long k = static_cast<long long>(kind) - static_cast<long long>(plat::WM_MOUSEFIRST);
+    return k >= 0 && k < TULO__MouseKinds ? static_cast<int>(k) : -1;
 }
 
 void SetCount(WindowData* wd, int k) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "window_helpers.h"
@@ -188,6 +189,69 @@ const Call kCalls[] = {
          outstream(out);
      }},
     {"graphdefaults", [](const int*) { graphdefaults(); }},
+    {"setviewport",
+     [](const int* a) {
+         setviewport(a[0], a[1], a[2], a[3], a[4]);
+         line(a[5], a[5], 0, 0);
+         circle(a[4], a[5], a[3]);
+         bar(0, 0, a[2], a[3]);
+         floodfill(1, 1, a[0]);
+     }},
+    {"image blocks",
+     [](const int* a) {
+         // A block of whatever size the rectangle gives, when it is small
+         // enough to hold, put back anywhere; and a small one put at the
+         // hostile corner with each operation.
+         const unsigned n = imagesize(a[0], a[1], a[2], a[3]);
+         if (n != 0 && n <= (1u << 20)) {
+             std::vector<unsigned char> block(n);
+             getimage(a[0], a[1], a[2], a[3], block.data());
+             putimage(a[4], a[5], block.data(), COPY_PUT);
+         }
+         std::vector<unsigned char> small(imagesize(0, 0, 3, 3));
+         getimage(0, 0, 3, 3, small.data());
+         putimage(a[0], a[1], small.data(), a[2]);
+         putimage(a[3], a[4], small.data(), XOR_PUT);
+         getimage(a[0], a[1], a[2], a[3], nullptr);
+         putimage(a[0], a[1], nullptr, a[2]);
+     }},
+    {"image files",
+     [](const int* a) {
+         const std::string path = ::testing::TempDir() + "/hostile.bmp";
+         writeimagefile(path.c_str(), a[0], a[1], a[2], a[3], a[4] & 1, nullptr);
+         readimagefile(path.c_str(), a[0], a[1], a[2], a[3]);
+         readimagefile(path.c_str(), a[4], a[5], a[4], a[5]);
+         readimagefile((path + ".missing").c_str(), a[0], a[1], a[2], a[3]);
+         releaseipicture(readipicture(path.c_str()));
+         releaseipicture(nullptr);
+     }},
+    {"mouse",
+     [](const int* a) {
+         (void)ismouseclick(a[0]);
+         int x = 0, y = 0;
+         getmouseclick(a[1], x, y);
+         clearmouseclick(a[2]);
+         setmousequeuestatus(a[3], a[4] & 1);
+         (void)registermousehandler(a[5], nullptr);
+         (void)mousex();
+         (void)mousey();
+     }},
+    {"windows",
+     [](const int* a) {
+         // Ids that name no window: nothing happens to the one that is open.
+         for (int i = 0; i < 6; ++i) {
+             if (a[i] >= WINDOW_ALL && a[i] <= getcurrentwindow()) continue;
+             closegraph(a[i]);
+             setcurrentwindow(a[i]);
+         }
+         (void)getcurrentwindow();
+         swapbuffers();
+         setrefreshingtulo(a[0] & 1);
+         (void)getrefreshingtulo();
+         setrefreshingtulo(true);
+         refreshalltulo();
+         (void)kbhit();
+     }},
 };
 
 // Drawing states the calls run under.

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -220,17 +221,21 @@ BOOL StretchBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandl
     if (usePat) pat = raster::BrushPaint(*dst, *dst->brush, R2_COPYPEN);
 
     // Destination rectangle in device pixels, normalised; mirroring comes from
-    // the signs of the two widths (and heights) differing.
-    int dx0 = x + dst->origin.x, dy0 = y + dst->origin.y;
-    int dx1 = dx0 + width, dy1 = dy0 + height;
-    bool mirrorX = (width < 0) != (srcWidth < 0);
-    bool mirrorY = (height < 0) != (srcHeight < 0);
+    // the signs of the two widths (and heights) differing. Positions, origins
+    // and sizes are ints whose sums can leave the int range, so the
+    // rectangles are worked out in 64 bits and become ints again only once
+    // clipped to the surface.
+    using i64 = std::int64_t;
+    i64 dx0 = i64(x) + dst->origin.x, dy0 = i64(y) + dst->origin.y;
+    i64 dx1 = dx0 + width, dy1 = dy0 + height;
+    const bool mirrorX = (width < 0) != (srcWidth < 0);
+    const bool mirrorY = (height < 0) != (srcHeight < 0);
     if (dx0 > dx1) std::swap(dx0, dx1);
     if (dy0 > dy1) std::swap(dy0, dy1);
-    int sx0 = 0, sy0 = 0, sw = 1, sh = 1;
+    i64 sx0 = 0, sy0 = 0, sw = 1, sh = 1;
     if (useSrc) {
-        sx0 = xSrc + src->origin.x;
-        sy0 = ySrc + src->origin.y;
+        sx0 = i64(xSrc) + src->origin.x;
+        sy0 = i64(ySrc) + src->origin.y;
         sw = srcWidth;
         sh = srcHeight;
         if (sw < 0) {
@@ -242,52 +247,58 @@ BOOL StretchBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandl
             sh = -sh;
         }
     }
-    const int dw = dx1 - dx0, dh = dy1 - dy0;
+    const i64 dw = dx1 - dx0, dh = dy1 - dy0;
     const RECT& c = dst->clip;
-    const int cx0 = std::max(dx0, static_cast<int>(c.left)), cx1 = std::min(dx1, static_cast<int>(c.right));
-    const int cy0 = std::max(dy0, static_cast<int>(c.top)), cy1 = std::min(dy1, static_cast<int>(c.bottom));
+    const int cx0 = static_cast<int>(std::max<i64>(dx0, c.left)), cx1 = static_cast<int>(std::min<i64>(dx1, c.right));
+    const int cy0 = static_cast<int>(std::max<i64>(dy0, c.top)), cy1 = static_cast<int>(std::min<i64>(dy1, c.bottom));
     if (cx0 >= cx1 || cy0 >= cy1) return TRUE;
 
     const bool sameScale = !useSrc || (sw == dw && sh == dh && !mirrorX && !mirrorY);
     if (sameScale) {
         // Plain blit: rows in an order that is safe when source and
         // destination overlap in one surface.
-        const int offX = sx0 - dx0, offY = sy0 - dy0;
-        int ry0 = cy0, ry1 = cy1;
-        int rx0 = cx0, rx1 = cx1;
+        const i64 offX = sx0 - dx0, offY = sy0 - dy0;
+        i64 ry0 = cy0, ry1 = cy1;
+        i64 rx0 = cx0, rx1 = cx1;
         if (useSrc) {
             // Keep only destination pixels whose source exists.
-            rx0 = std::max(rx0, -offX);
-            rx1 = std::min(rx1, src->surface.width - offX);
-            ry0 = std::max(ry0, -offY);
-            ry1 = std::min(ry1, src->surface.height - offY);
+            rx0 = std::max<i64>(rx0, -offX);
+            rx1 = std::min<i64>(rx1, src->surface.width - offX);
+            ry0 = std::max<i64>(ry0, -offY);
+            ry1 = std::min<i64>(ry1, src->surface.height - offY);
             if (rx0 >= rx1 || ry0 >= ry1) return TRUE;
         }
+        // Within the clip and the source surface from here on: ints again.
+        const int n = static_cast<int>(rx1 - rx0), left = static_cast<int>(rx0);
         const bool backwards = useSrc && src->surface.pixels == dst->surface.pixels && offY < 0;
         for (int i = 0; i < ry1 - ry0; ++i) {
-            const int yy = backwards ? ry1 - 1 - i : ry0 + i;
-            const std::uint32_t* srow = useSrc ? src->Row(yy + offY) + rx0 + offX : nullptr;
-            BlitRow(index, dst->Row(yy) + rx0, srow, rx1 - rx0, usePat ? &pat : nullptr, rx0, yy);
+            const int yy = static_cast<int>(backwards ? ry1 - 1 - i : ry0 + i);
+            const std::uint32_t* srow = useSrc ? src->Row(static_cast<int>(yy + offY)) + (rx0 + offX) : nullptr;
+            BlitRow(index, dst->Row(yy) + left, srow, n, usePat ? &pat : nullptr, left, yy);
         }
         return TRUE;
     }
 
     // Nearest-neighbour stretch: destination pixel centre mapped back into the
-    // source rectangle. Rows are read into a scratch row first, so a stretch
-    // within one surface reads the original pixels of that row.
+    // source rectangle (128-bit products: both sides may span the int range).
+    // Rows are read into a scratch row first, so a stretch within one surface
+    // reads the original pixels of that row.
+    const auto back = [](i64 d, i64 s, i64 size) {
+        return static_cast<i64>((static_cast<__int128>(d) * 2 + 1) * s / (static_cast<__int128>(2) * size));
+    };
     std::vector<std::uint32_t>& rowBuf = dst->rowScratch;
     rowBuf.resize(static_cast<std::size_t>(cx1 - cx0));
     for (int yy = cy0; yy < cy1; ++yy) {
-        long long fy = (static_cast<long long>(yy - dy0) * 2 + 1) * sh / (2LL * dh);
+        i64 fy = back(yy - dy0, sh, dh);
         if (mirrorY) fy = sh - 1 - fy;
-        const int syy = sy0 + static_cast<int>(fy);
+        const i64 syy = sy0 + fy;
         if (syy < 0 || syy >= src->surface.height) continue;
-        const std::uint32_t* srow = src->Row(syy);
+        const std::uint32_t* srow = src->Row(static_cast<int>(syy));
         int n = 0, first = -1;
         for (int xx = cx0; xx < cx1; ++xx) {
-            long long fx = (static_cast<long long>(xx - dx0) * 2 + 1) * sw / (2LL * dw);
+            i64 fx = back(xx - dx0, sw, dw);
             if (mirrorX) fx = sw - 1 - fx;
-            const int sxx = sx0 + static_cast<int>(fx);
+            const i64 sxx = sx0 + fx;
             if (sxx < 0 || sxx >= src->surface.width) {
                 // A missing source pixel ends the run: paint what was read.
                 if (n > 0) BlitRow(index, dst->Row(yy) + first, rowBuf.data(), n, usePat ? &pat : nullptr, first, yy);
