@@ -6,6 +6,7 @@
 // page inside the drawing-operation frame with the pen, write mode, viewport
 // origin and clip region that the graphics-state functions put into the page,
 // and asks for the changed rectangle to be shown.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -59,9 +60,21 @@ CurveGeometry CurveOf(int x, int y, int rx, int ry, int start, int end) {
     const double a = Radians(start);
     const double b = Radians(end);
     const std::int64_t cx = x, cy = y;
-    return CurveGeometry{BoxOf(x, y, rx, ry),
-                         Point64{cx + Term(rx, std::cos(a)), cy - Term(ry, std::sin(a))},
+    return CurveGeometry{BoxOf(x, y, rx, ry), Point64{cx + Term(rx, std::cos(a)), cy - Term(ry, std::sin(a))},
                          Point64{cx + Term(rx, std::cos(b)), cy - Term(ry, std::sin(b))}};
+}
+
+void SeparateRays(int x, int y, int start, int end, int rx, int ry, CurveGeometry& g) {
+    if (rx == 0 || ry == 0) return;
+    const std::int64_t sx = g.start.x - x, sy = g.start.y - y, ex = g.end.x - x, ey = g.end.y - y;
+    const bool oneRay = sx * ey - sy * ex == 0 && sx * ex + sy * ey >= 0;
+    if (!oneRay || (static_cast<std::int64_t>(end) - start) % 360 == 0) return;
+    const double scale =
+        std::ldexp(1.0, 24) / std::max(std::abs(static_cast<double>(rx)), std::abs(static_cast<double>(ry)));
+    const CurveGeometry far =
+        CurveOf(0, 0, static_cast<int>(std::lround(rx * scale)), static_cast<int>(std::lround(ry * scale)), start, end);
+    g.start = Point64{x + far.start.x, y + far.start.y};
+    g.end = Point64{x + far.end.x, y + far.end.y};
 }
 
 namespace {
@@ -189,9 +202,10 @@ extern "C" TULO_API void arc(int x, int y, int start, int end, int radius) {
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
     // The end points as ArcEndPoints gives them: the exact ones, saturated.
-    const tulo::CurveGeometry g = tulo::CurveOf(x, y, radius, radius, start, end);
+    tulo::CurveGeometry g = tulo::CurveOf(x, y, radius, radius, start, end);
     const int xs = tulo::Saturate(g.start.x), ys = tulo::Saturate(g.start.y);
     const int xe = tulo::Saturate(g.end.x), ye = tulo::Saturate(g.end.y);
+    tulo::SeparateRays(x, y, start, end, radius, radius, g);
     tulo::Frame frame(wd);
     if (!frame) return;
     tulo::DrawArc(frame.dc(), g);
@@ -202,7 +216,8 @@ extern "C" TULO_API void arc(int x, int y, int start, int end, int radius) {
 extern "C" TULO_API void ellipse(int x, int y, int start, int end, int xradius, int yradius) {
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
-    const tulo::CurveGeometry g = tulo::CurveOf(x, y, xradius, yradius, start, end);
+    tulo::CurveGeometry g = tulo::CurveOf(x, y, xradius, yradius, start, end);
+    tulo::SeparateRays(x, y, start, end, xradius, yradius, g);
     tulo::Frame frame;
     if (!frame) return;
     tulo::DrawArc(frame.dc(), g);

@@ -40,30 +40,12 @@ int DepthRise(int depth) {
     return static_cast<int>(static_cast<long double>(depth) * static_cast<long double>(std::tan(kThirtyDegrees)));
 }
 
-// The end points of a pie as rays. Truncation can put the points of two
-// different angles on one ray (pieslice(100, 100, 0, 1, 5) gives (105, 100)
-// and (104, 100)), which the platform draws as the whole ellipse. Unless the
-// angles really name one ray (they differ by whole turns), the points are
-// taken again far out along the true rays, so the pie is the thin wedge
-// between them.
-void PieRays(int x, int y, int start, int end, int xradius, int yradius, tulo::CurveGeometry& g) {
-    const std::int64_t sx = g.start.x - x, sy = g.start.y - y, ex = g.end.x - x, ey = g.end.y - y;
-    const bool oneRay = sx * ey - sy * ex == 0 && sx * ex + sy * ey >= 0;
-    if (!oneRay || (static_cast<std::int64_t>(end) - start) % 360 == 0) return;
-    const double scale =
-        std::ldexp(1.0, 24) / std::max(std::abs(static_cast<double>(xradius)), std::abs(static_cast<double>(yradius)));
-    const tulo::CurveGeometry far = tulo::CurveOf(0, 0, static_cast<int>(std::lround(xradius * scale)),
-                                                  static_cast<int>(std::lround(yradius * scale)), start, end);
-    g.start = Point64{x + far.start.x, y + far.start.y};
-    g.end = Point64{x + far.end.x, y + far.end.y};
-}
-
 void PieFigure(int x, int y, int start, int end, int xradius, int yradius) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
     tulo::CurveGeometry g = tulo::CurveOf(x, y, xradius, yradius, start, end);
-    if (xradius != 0 && yradius != 0) PieRays(x, y, start, end, xradius, yradius, g);
+    tulo::SeparateRays(x, y, start, end, xradius, yradius, g);
     tulo::Frame frame(wd);
     if (!frame) return;
     const FillColors colors = FillColorsOf(wd);

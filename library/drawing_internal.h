@@ -81,6 +81,12 @@ struct CurveGeometry {
 CurveGeometry CurveOf(int x, int y, int rx, int ry, int start, int end);
 // The box alone, in 64 bits.
 plat::Box64 BoxOf(int x, int y, int rx, int ry);
+// Truncation can put the end points of two different angles on one ray
+// (angles 0 and 1 at radius 5 give (x + 5, y) and (x + 4, y)), which the
+// platform draws as the whole ellipse. Unless the angles really name one ray
+// (they differ by whole turns), the points are taken again far out along the
+// true rays, so an arc or pie is the thin one between them.
+void SeparateRays(int x, int y, int start, int end, int rx, int ry, CurveGeometry& g);
 // The figure's calls: the int forms of the platform when the box fits an
 // int, the 64-bit forms otherwise.
 void DrawArc(plat::HDC dc, const CurveGeometry& g);

@@ -176,6 +176,37 @@ TEST_F(LinesTest, ArcsWithCoincidentEndsDrawTheWholeCircle) {
     }
 }
 
+TEST_F(LinesTest, ArcsADegreeLongStayThin) {
+    // At small radii the end points of neighbouring angles truncate onto one
+    // ray ((65, 60) and (64, 60) for 0 and 1 degree): the arc between them
+    // is a pixel or none, never the whole circle, and arcs of a degree each
+    // all round draw the circle, no more. Angles a whole turn apart stay
+    // the whole circle.
+    struct Case {
+        const char* name;
+        void (*draw)(int start, int end, int radius);
+    };
+    const Case cases[] = {
+        {"arc", [](int s, int e, int r) { arc(60, 60, s, e, r); }},
+        {"ellipse", [](int s, int e, int r) { ellipse(60, 60, s, e, r, r); }},
+    };
+    for (const Case& c : cases) {
+        for (int r : {3, 5, 12, 40}) {
+            cleardevice();
+            circle(60, 60, r);
+            const std::vector<int> full = Page();
+            cleardevice();
+            c.draw(0, 1, r);
+            EXPECT_LE(CountLit(0, 0, kW - 1, kH - 1), 2) << c.name << ", radius " << r;
+            for (int a = 1; a < 360; ++a) c.draw(a, a + 1, r);
+            EXPECT_TRUE(SamePage(Page(), full)) << c.name << " in steps of a degree, radius " << r;
+            cleardevice();
+            c.draw(1, 361, r);
+            EXPECT_TRUE(SamePage(Page(), full)) << c.name << " from 1 to 361 degrees, radius " << r;
+        }
+    }
+}
+
 TEST_F(LinesTest, ArcFromNinetyToZeroDrawsThreeQuarters) {
     const int cx = 80, cy = 80, r = 40;
     arc(cx, cy, 90, 0, r);
