@@ -202,6 +202,23 @@ TEST_F(FillsTest, PiesWhoseAnglesTruncateOntoOneRayStayThin) {
     }
 }
 
+TEST_F(FillsTest, PieChartsOfThinSlicesCoverTheirDiscExactly) {
+    // Slices of one to four degrees all round, each thin enough at small
+    // radii to be drawn as its radii: together they cover the disc, no pixel
+    // left out between two slices and none outside it.
+    setfillstyle(SOLID_FILL, WHITE);
+    for (int r : {5, 16, 38, 60}) {
+        cleardevice();
+        fillellipse(160, 120, r, r);
+        const std::vector<int> disc = Page();
+        for (int step : {1, 2, 4}) {
+            cleardevice();
+            for (int a = 0; a < 360; a += step) pieslice(160, 120, a, a + step, r);
+            EXPECT_TRUE(SamePage(Page(), disc)) << "radius " << r << ", slices of " << step << " degrees";
+        }
+    }
+}
+
 TEST_F(FillsTest, APiesRadiusEndsOnItsOutline) {
     // The box of centre (100, 100) and radius 40 covers columns and rows 60
     // to 139; the radius of an equal-angle pie stops there.

@@ -175,21 +175,22 @@ void PaintFigure(DeviceContext& dc, const Paint& pen, const Paint& brush) {
     PaintSpans(pen, dc.clip, dc.spans.data(), dc.spans.size());
 }
 
-// Outline stroked through `pts` (closed) around raw fill spans already in
-// dc.spans2: pen pixels once, the gaps of a styled cosmetic pen in opaque mode
-// in the background colour, and the fill where neither is.
-void StrokedFigure(DeviceContext& dc, const DevPoint* pts, int n, const Paint& pen, const Paint& brush) {
+// Outline stroked through `pts` (closed: back to the first) around raw fill
+// spans already in dc.spans2: pen pixels once, the gaps of a styled cosmetic
+// pen in opaque mode in the background colour, and the fill where neither is.
+void StrokedFigure(DeviceContext& dc, const DevPoint* pts, int n, const Paint& pen, const Paint& brush,
+                   bool closed = true) {
     const Pen& p = *dc.pen;
     dc.spans.clear();
     const bool opaqueGaps = p.style != PS_NULL && !p.extended && !p.dashes.empty() && dc.bkMode == OPAQUE;
     if (!opaqueGaps && DirectThinOutlineApplies(dc, n)) {
         // Fill first, then the outline straight onto it.
         PaintSpans(brush, dc.clip, dc.spans2.data(), dc.spans2.size());
-        DirectThinOutline(dc, pts, n, true);
+        DirectThinOutline(dc, pts, n, closed);
         return;
     }
     std::vector<Span> gaps;
-    StrokeSpans(p, pts, n, true, dc.clip, dc.spans, opaqueGaps ? &gaps : nullptr);
+    StrokeSpans(p, pts, n, closed, dc.clip, dc.spans, opaqueGaps ? &gaps : nullptr);
     if (opaqueGaps && !gaps.empty() && FastPathsEnabled() && IgnoresDestination(dc.rop2)) {
         // Fill, then gaps, then dashes: each later layer covers the earlier.
         PaintSpans(brush, dc.clip, dc.spans2.data(), dc.spans2.size());
@@ -906,9 +907,15 @@ void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* sta
         if (figure == Figure::Pie && w && w->kind == Wedge::Convex && ThinPen(p) && ThinWedge(box, *w)) {
             // A wedge thinner than a pixel where it meets the ellipse holds
             // hardly a pixel of its own: it is drawn as its radii, from the
-            // end of the arc in to the centre and out to its start.
+            // end of the arc in to the centre and out to its start, so that
+            // it shows as a line, over its region filled by the brush, so
+            // that pies side by side leave no pixel of the ellipse out.
+            dc.spans2.clear();
+            const RegionRows region{box, w, box.A(), box.B()};
+            const RowRange rows = RowsWithin(box.t, box.b, dc.clip);
+            for (int y = rows.first; y < rows.end; ++y) EmitRow(dc.spans2, y, region.At(y));
             const DevPoint path[3] = {RadiusEnd(box, w->ex, w->ey), Centre(box), RadiusEnd(box, w->sx, w->sy)};
-            DrawStroke(dc, path, 3, false);
+            StrokedFigure(dc, path, 3, pen, brush, false);
             return;
         }
         if (HasGaps(p, p.geometric && p.endCap != PS_ENDCAP_FLAT)) {
