@@ -230,8 +230,17 @@ TEST_F(Stress, ManyThreadsManyWindowsLoseNothingAndStayFlat) {
     const plat::DWORD until = plat::GetTickCount() + 5000;
     while (TULO__LiveRecords() > kWindows + 2 && plat::GetTickCount() < until) plat::Sleep(5);
     EXPECT_LE(TULO__LiveRecords(), kWindows + 2);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in a quarantine of 256 MB before it
+    // reuses it, so the pages of the windows closed meanwhile count as growth
+    // until it is full, sooner or later by the machine's speed. Its leak
+    // check at exit stands in; the other builds check the resident memory.
+    (void)residentAtThird;
+    (void)residentAtEnd;
+#else
     EXPECT_LT(residentAtEnd - residentAtThird, 64 * 1024)
         << "resident memory grew from " << residentAtThird << " KiB to " << residentAtEnd << " KiB";
+#endif
 }
 
 }  // namespace
