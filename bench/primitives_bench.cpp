@@ -20,6 +20,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -361,6 +362,65 @@ void FarDashedTulo(benchmark::State& state) {
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
 }
 
+// ---- figures that reach far beyond the page ----
+
+// Each crosses the page, with ends, boxes or radii at the far end of the int
+// range; only what lies near the page should cost time. `row` moves the
+// figure over the page from one call to the next.
+enum class Far {
+    Dashed3LinePage,       // the same row with its ends on the page: the reference
+    Dashed3Line1e8,        // thick dashed, from x = -10^8 to 10^8
+    Dashed3LineIntRange,   // thick dashed, from x = INT_MIN to INT_MAX
+    Dashed3DiagonalRange,  // thick dashed, (INT_MIN, INT_MIN) to (INT_MAX, INT_MAX)
+    Solid3LineIntRange,    // thick solid, from x = INT_MIN to INT_MAX
+    DashedCircle3Radius1e9,
+    Circle3Radius1e9,
+    PieRadiusIntMax,
+    DashedPolygonIntCorners,  // filled, outlined with a thick dashed pen
+};
+
+void FarTulo(benchmark::State& state, Far figure) {
+    DrawHidden();
+    const bool dashed =
+        figure != Far::Solid3LineIntRange && figure != Far::Circle3Radius1e9 && figure != Far::PieRadiusIntMax;
+    setlinestyle(dashed ? DASHED_LINE : SOLID_LINE, 0, figure == Far::PieRadiusIntMax ? NORM_WIDTH : THICK_WIDTH);
+    static const int corners[] = {INT_MIN, INT_MIN, INT_MAX, INT_MIN + 7, INT_MAX, INT_MAX, INT_MIN, INT_MAX - 3};
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % kCases;
+        const int row = k % kH, column = k % kW;
+        setcolor(ColorOf(k));
+        switch (figure) {
+            case Far::Dashed3LinePage:
+                line(0, row, kW - 1, row);
+                break;
+            case Far::Dashed3Line1e8:
+                line(-100000000, row, 100000000, row);
+                break;
+            case Far::Dashed3LineIntRange:
+            case Far::Solid3LineIntRange:
+                line(INT_MIN, row, INT_MAX, row);
+                break;
+            case Far::Dashed3DiagonalRange:
+                line(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+                break;
+            case Far::DashedCircle3Radius1e9:
+            case Far::Circle3Radius1e9:
+                circle(column, row + 1000000000, 1000000000);
+                break;
+            case Far::PieRadiusIntMax:
+                setfillstyle(SOLID_FILL, ColorOf(k + 1));
+                pieslice(column, row, 0, 90, INT_MAX);
+                break;
+            case Far::DashedPolygonIntCorners:
+                setfillstyle(SOLID_FILL, ColorOf(k + 1));
+                fillpoly(4, corners);
+                break;
+        }
+    }
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
+}
+
 // ---- circles, ellipses, stars, pies ----
 
 void CircleTulo(benchmark::State& state, bool visible) {
@@ -588,6 +648,10 @@ void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
         {"star/tulo", "star/cairo", true, 1.5},
         {"pieslice/tulo", "pieslice/cairo", true, 2},
         {"floodfill/tulo", "bar_full/memset", false, 0},
+        // Figures reaching far beyond the page against the part of them that
+        // shows: their cost should be that of the visible part.
+        {"far/dashed3_line_1e8/tulo", "far/dashed3_line_page/tulo", false, 0},
+        {"far/dashed3_line_int_range/tulo", "far/dashed3_line_page/tulo", false, 0},
         // Drawing on the page that is shown against the same call on a hidden
         // page: the refresh's share, with the window thread painting meanwhile.
         {"putpixel/tulo_visible", "putpixel/tulo", false, 1.3},
@@ -639,6 +703,15 @@ void Register() {
     RegisterBenchmark("dashed/tulo", LinesTulo, DASHED_LINE, 1, true, false);
     RegisterBenchmark("dashed/cairo", LinesCairo, true, 1);
     RegisterBenchmark("dashed3_far/tulo", FarDashedTulo);
+    RegisterBenchmark("far/dashed3_line_page/tulo", FarTulo, Far::Dashed3LinePage);
+    RegisterBenchmark("far/dashed3_line_1e8/tulo", FarTulo, Far::Dashed3Line1e8);
+    RegisterBenchmark("far/dashed3_line_int_range/tulo", FarTulo, Far::Dashed3LineIntRange);
+    RegisterBenchmark("far/dashed3_diagonal_int_range/tulo", FarTulo, Far::Dashed3DiagonalRange);
+    RegisterBenchmark("far/solid3_line_int_range/tulo", FarTulo, Far::Solid3LineIntRange);
+    RegisterBenchmark("far/dashed_circle3_radius_1e9/tulo", FarTulo, Far::DashedCircle3Radius1e9);
+    RegisterBenchmark("far/circle3_radius_1e9/tulo", FarTulo, Far::Circle3Radius1e9);
+    RegisterBenchmark("far/pieslice_radius_int_max/tulo", FarTulo, Far::PieRadiusIntMax);
+    RegisterBenchmark("far/dashed3_fillpoly_int_corners/tulo", FarTulo, Far::DashedPolygonIntCorners);
     RegisterBenchmark("circle/tulo", CircleTulo, false);
     RegisterBenchmark("circle/tulo_visible", CircleTulo, true);
     RegisterBenchmark("dashed_circle/tulo", DashedCircleTulo, NORM_WIDTH);
