@@ -37,11 +37,6 @@ int Dots(double v) {
     return static_cast<int>(v);
 }
 
-int ClampTo(int v, int size) {
-    if (v < 0) return 0;
-    return v >= size ? size - 1 : v;
-}
-
 }  // namespace
 
 void TULO__ForgetPrinter() {
@@ -90,10 +85,10 @@ void printimage(const char* title, double width_in, double left_in, double top_i
 
     // 5-6. The rectangle, clamped to the window, copied out of the page; a
     // copy that cannot be made prints nothing.
-    left = ClampTo(left, wd->width);
-    right = ClampTo(right, wd->width);
-    top = ClampTo(top, wd->height);
-    bottom = ClampTo(bottom, wd->height);
+    left = tulo::ClampToWindow(left, wd->width);
+    right = tulo::ClampToWindow(right, wd->width);
+    top = tulo::ClampToWindow(top, wd->height);
+    bottom = tulo::ClampToWindow(bottom, wd->height);
     const int w = std::abs(right - left) + 1;
     const int h = std::abs(bottom - top) + 1;
     tulo::Scratch scratch(page, w, h);

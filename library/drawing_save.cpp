@@ -26,12 +26,6 @@ void AddExtension(char* name) {
     std::memcpy(name + n, ".BMP", 5);
 }
 
-int Clamp(int v, int size) {
-    if (v < 0) return 0;
-    if (v >= size) return size - 1;
-    return v;
-}
-
 }  // namespace
 
 extern "C" TULO_API void writeimagefile(const char* filename, int left, int top, int right, int bottom, bool active,
@@ -54,10 +48,10 @@ extern "C" TULO_API void writeimagefile(const char* filename, int left, int top,
     tulo::Frame frame(wd);
     if (!frame) return;
     HDC page = frame.page(active ? wd->activePage : wd->visualPage);
-    left = Clamp(left, wd->width);
-    right = Clamp(right, wd->width);
-    top = Clamp(top, wd->height);
-    bottom = Clamp(bottom, wd->height);
+    left = tulo::ClampToWindow(left, wd->width);
+    right = tulo::ClampToWindow(right, wd->width);
+    top = tulo::ClampToWindow(top, wd->height);
+    bottom = tulo::ClampToWindow(bottom, wd->height);
     const int w = std::abs(right - left) + 1;
     const int h = std::abs(bottom - top) + 1;
     tulo::Scratch scratch(page, w, h);

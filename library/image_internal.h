@@ -23,4 +23,10 @@ struct Scratch {
     plat::HGDIOBJ old = nullptr;
 };
 
+// A coordinate of a window-wide copy, moved into 0 .. size - 1.
+inline int ClampToWindow(int v, int size) {
+    if (v < 0) return 0;
+    return v >= size ? size - 1 : v;
+}
+
 }  // namespace tulo
