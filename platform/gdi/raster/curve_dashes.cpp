@@ -349,31 +349,6 @@ i64 OutlineOrder::ExitAt(i64 dx, i64 dy) const {
 
 namespace {
 
-// Pixels appended as runs of one row.
-class Runs {
-  public:
-    explicit Runs(std::vector<Span>& out) : out_(out) {}
-    ~Runs() { Flush(); }
-    void Pixel(int x, int y) {
-        if (open_ && y == cur_.y && x == cur_.x1) {
-            ++cur_.x1;
-            return;
-        }
-        Flush();
-        cur_ = Span{y, x, x + 1};
-        open_ = true;
-    }
-    void Flush() {
-        if (open_) out_.push_back(cur_);
-        open_ = false;
-    }
-
-  private:
-    std::vector<Span>& out_;
-    Span cur_{0, 0, 0};
-    bool open_ = false;
-};
-
 void EmitRow(std::vector<Span>& out, int y, const Intervals& iv) {
     for (int i = 0; i < iv.n; ++i) out.push_back(Span{y, iv.a[i], iv.b[i]});
 }
@@ -429,8 +404,8 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
                     const Radii* radii, std::vector<Span>& lit, std::vector<Span>* gaps) {
     const RECT& c = dc.clip;
     const OutlineOrder& order = pat.order;
-    Runs on(lit);
-    Runs off(gaps ? *gaps : lit);  // (used only with gaps)
+    RunWriter on(lit);
+    RunWriter off(gaps ? *gaps : lit);  // (used only with gaps)
     const bool arcWedge = wedge && wedge->kind != Wedge::Full;
     const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
     // The region's rows: the ellipse, cut by the wedge for pies.

@@ -20,6 +20,38 @@ bool IsNormalized(const std::vector<Span>& v);
 // out = a minus b; a and b normalised, out normalised (cleared first).
 void Subtract(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>& out);
 
+// Appends pixels as runs: consecutive pixels of one row (walked either way)
+// become one span.
+class RunWriter {
+  public:
+    explicit RunWriter(std::vector<Span>& out) : out_(out) {}
+    ~RunWriter() { Flush(); }
+    void Pixel(int x, int y) {
+        if (open_ && y == cur_.y) {
+            if (x == cur_.x1) {
+                ++cur_.x1;
+                return;
+            }
+            if (x == cur_.x0 - 1) {
+                --cur_.x0;
+                return;
+            }
+        }
+        Flush();
+        cur_ = Span{y, x, x + 1};
+        open_ = true;
+    }
+    void Flush() {
+        if (open_) out_.push_back(cur_);
+        open_ = false;
+    }
+
+  private:
+    std::vector<Span>& out_;
+    Span cur_{0, 0, 0};
+    bool open_ = false;
+};
+
 // Up to eight disjoint half-open intervals of one row, in ascending order.
 struct Intervals {
     int n = 0;

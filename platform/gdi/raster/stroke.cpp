@@ -10,6 +10,7 @@
 #include "gdi/raster/fast_paths.h"
 #include "gdi/raster/paint.h"
 #include "gdi/raster/span_ops.h"
+#include "gdi/raster/spans.h"
 #include "gdi/raster/step.h"
 
 namespace plat::gdi::raster {
@@ -27,37 +28,6 @@ inline int CeilInt(double x) {
     }
     return x < 0 ? -1073741824 : 1073741824;
 }
-
-// Appends pixels as runs: consecutive pixels of one row become one span.
-class RunWriter {
-  public:
-    explicit RunWriter(std::vector<Span>& out) : out_(out) {}
-    ~RunWriter() { Flush(); }
-    void Pixel(int x, int y) {
-        if (open_ && y == cur_.y) {
-            if (x == cur_.x1) {
-                ++cur_.x1;
-                return;
-            }
-            if (x == cur_.x0 - 1) {
-                --cur_.x0;
-                return;
-            }
-        }
-        Flush();
-        cur_ = Span{y, x, x + 1};
-        open_ = true;
-    }
-    void Flush() {
-        if (open_) out_.push_back(cur_);
-        open_ = false;
-    }
-
-  private:
-    std::vector<Span>& out_;
-    Span cur_{0, 0, 0};
-    bool open_ = false;
-};
 
 std::int64_t StepsOf(const DevPoint& p, const DevPoint& q) {
     return std::max(std::llabs(q.x - p.x), std::llabs(q.y - p.y));
