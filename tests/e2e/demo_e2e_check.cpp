@@ -13,55 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "ppm_image.h"
+
 namespace {
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
 constexpr Rgb kGrey{192, 192, 192};
 constexpr Rgb kCyan{0, 128, 128};
 constexpr Rgb kMagenta{128, 0, 128};
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> data;
-    Rgb at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {data[i], data[i + 1], data[i + 2]};
-    }
-};
-
-bool ReadToken(std::istream& in, std::string& token) {
-    token.clear();
-    char c;
-    while (in.get(c)) {
-        if (c == '#') {
-            std::string skip;
-            std::getline(in, skip);
-        } else if (!std::isspace(static_cast<unsigned char>(c))) {
-            token += c;
-            break;
-        }
-    }
-    while (in.get(c) && !std::isspace(static_cast<unsigned char>(c))) token += c;
-    return !token.empty();
-}
-
-bool ReadPpm(const char* path, Image& image) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic, w, h, max;
-    if (!ReadToken(in, magic) || magic != "P6" || !ReadToken(in, w) || !ReadToken(in, h) || !ReadToken(in, max))
-        return false;
-    if (max != "255") return false;
-    image.width = std::atoi(w.c_str());
-    image.height = std::atoi(h.c_str());
-    if (image.width <= 0 || image.height <= 0) return false;
-    image.data.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-    in.read(reinterpret_cast<char*>(image.data.data()), static_cast<std::streamsize>(image.data.size()));
-    return in.gcount() == static_cast<std::streamsize>(image.data.size());
-}
 
 std::string Str(Rgb c) {
     std::ostringstream out;

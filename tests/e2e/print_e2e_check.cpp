@@ -13,50 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "ppm_image.h"
+
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> data;
-    Rgb at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {data[i], data[i + 1], data[i + 2]};
-    }
-};
-
-bool ReadToken(std::istream& in, std::string& token) {
-    token.clear();
-    char c;
-    while (in.get(c)) {
-        if (c == '#') {
-            std::string skip;
-            std::getline(in, skip);
-        } else if (!std::isspace(static_cast<unsigned char>(c))) {
-            token += c;
-            break;
-        }
-    }
-    while (in.get(c) && !std::isspace(static_cast<unsigned char>(c))) token += c;
-    return !token.empty();
-}
-
-bool Load(const char* path, Image& image) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic, w, h, max;
-    if (!ReadToken(in, magic) || magic != "P6" || !ReadToken(in, w) || !ReadToken(in, h) || !ReadToken(in, max)) {
-        return false;
-    }
-    image.width = std::atoi(w.c_str());
-    image.height = std::atoi(h.c_str());
-    image.data.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-    in.read(reinterpret_cast<char*>(image.data.data()), static_cast<std::streamsize>(image.data.size()));
-    return static_cast<std::size_t>(in.gcount()) == image.data.size();
-}
 
 bool Near(const Rgb& a, const Rgb& b) {
     return std::abs(a.r - b.r) <= 24 && std::abs(a.g - b.g) <= 24 && std::abs(a.b - b.b) <= 24;
@@ -82,7 +41,7 @@ void Area(const Image& im, int x0, int y0, int x1, int y1, Rgb want, const char*
 
 int main(int argc, char** argv) {
     Image im;
-    if (argc != 2 || !Load(argv[1], im)) {
+    if (argc != 2 || !ReadPpm(argv[1], im)) {
         std::printf("cannot read the page %s\n", argc > 1 ? argv[1] : "");
         return 1;
     }
