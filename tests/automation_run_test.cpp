@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "picture_reader.h"
+#include "temp_dir.h"
 
 extern char** environ;
 
@@ -70,34 +71,7 @@ Result Spawn(const std::vector<std::string>& args, const std::vector<std::string
     return result;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        path_ = std::string(base && *base ? base : "/tmp") + "/tulo-run-test-XXXXXX";
-        if (mkdtemp(path_.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    }
-    ~TempDir() {
-        for (const std::string& name : Files()) unlink((path_ + "/" + name).c_str());
-        rmdir(path_.c_str());
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(path_.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                if (e->d_name[0] != '.') names.push_back(e->d_name);
-            }
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
+using TempDir = test_support::TempDir;
 
 // Success when the picture at path is width x height, `colour` at its centre
 // and white in its top left bar.

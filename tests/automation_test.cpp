@@ -19,6 +19,7 @@
 #include "picture_reader.h"
 #include "plat/testing.h"
 #include "plat/windowing.h"
+#include "temp_dir.h"
 #include "tulo_automation.h"
 #include "window_helpers.h"
 
@@ -28,33 +29,7 @@ namespace pt = plat::testing;
 using tulo::automation::Event;
 using window_test::Rgb;
 
-// A fresh directory under the test's temporary place, removed with its files.
-class TempDir {
-  public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        path_ = std::string(base && *base ? base : "/tmp") + "/tulo-automation-XXXXXX";
-        if (mkdtemp(path_.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    }
-    ~TempDir() {
-        for (const std::string& name : Files()) unlink((path_ + "/" + name).c_str());
-        rmdir(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(path_.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                if (e->d_name[0] != '.') names.push_back(e->d_name);
-            }
-            closedir(dir);
-        }
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
+using TempDir = test_support::TempDir;
 
 // ---- reading scripts -------------------------------------------------------------------
 
