@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/sdl/x11_errors.h"
 #include "plat/windowing.h"
 
 namespace plat::display {
@@ -248,6 +249,9 @@ class SdlBackend final : public Backend {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             started.set_value(false);
             return;
+        }
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0) {
+            sdl::TolerateLateWakeups();
         }
         wakeEvent_ = SDL_RegisterEvents(1);
         SDL_DisplayMode mode;
