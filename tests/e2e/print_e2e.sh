@@ -30,33 +30,58 @@ e2e_wait_ready
 wid=$(timeout 10 xdotool search --sync --onlyvisible --name "TULO print e2e" | head -n 1)
 [ -n "$wid" ] || fail "no window titled \"TULO print e2e\""
 timeout 5 xdotool windowfocus --sync "$wid" || fail "could not focus the window"
-sleep 0.3
-xdotool key alt+space
-sleep 0.5
+
+# Each step waits for what the user would see before the next keys: the menu
+# on the screen, the dialog holding the keyboard, the keyboard back in the
+# window. Keys sent earlier would reach the program instead. SDL follows a
+# change of the display's focus a moment (200 ms) later: keys wait that long.
+visible() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+await() {  # condition, what failed
+    i=0
+    until eval "$1"; do
+        i=$((i + 1))
+        [ $i -gt 150 ] && fail "$2"
+        sleep 0.1
+    done
+}
+open_menu() {
+    await '[ "$(xdotool getwindowfocus)" = "$wid" ]' "the keyboard did not come back to the window"
+    sleep 0.4
+    xdotool key alt+space
+    await '[ "$(visible)" -ge 2 ]' "Alt+Space did not open the window menu"
+    sleep 0.2
+}
+
+open_menu
 # From the last entry up: Print 7", Print 4.5", Print 2".
 xdotool key --delay 80 End Up Up Return
-dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^Print$" | head -n 1)
+dialog=$(timeout 15 xdotool search --sync --onlyvisible --name "^Print$" | head -n 1)
 [ -n "$dialog" ] || fail "the print dialog did not open"
-sleep 0.5
-xdotool key Return  # the dialog has the keyboard
-i=0
-until [ -s "$work/menu.pdf" ]; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "the menu's print wrote no file"
-    sleep 0.1
-done
-sleep 0.5  # the keyboard is back in the window
+await '[ "$(xdotool getwindowfocus)" = "$dialog" ]' "the print dialog did not take the keyboard"
+sleep 0.4
+xdotool key Return
+await '[ -s "$work/menu.pdf" ]' "the menu's print wrote no file"
 
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 x0=$X
 y0=$Y
-xdotool key alt+space
-sleep 0.5
-xdotool key --delay 80 Home Return Right Right Down Return
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-[ "$X" -eq $((x0 + 20)) ] && [ "$Y" -eq $((y0 + 10)) ] || fail "Move took the window from $x0,$y0 to $X,$Y"
+open_menu
+xdotool key --delay 80 Home Return
+await '[ "$(visible)" -le 1 ]' "choosing Move did not close the menu"
+sleep 0.3
+xdotool key --delay 80 Right Right Down Return
+moved() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$X" -eq $((x0 + 20)) ] && [ "$Y" -eq $((y0 + 10)) ]
+}
+i=0
+until moved; do
+    i=$((i + 1))
+    [ $i -gt 50 ] && fail "Move took the window from $x0,$y0 to $X,$Y"
+    sleep 0.1
+done
 
+await '[ "$(xdotool getwindowfocus)" = "$wid" ]' "the keyboard did not come back after Move"
 xdotool key q
 e2e_wait_end
 [ "$status" -eq 0 ] || fail "exit status $status"
