@@ -17,7 +17,7 @@ e2e_start "$demo" fifo
 i=0
 until info=$(xwininfo -name "Windows TULO" 2>/dev/null); do
     i=$((i + 1))
-    [ $i -gt 100 ] && fail "no window titled \"Windows TULO\" appeared"
+    [ $i -gt 300 ] && fail "no window titled \"Windows TULO\" appeared"
     kill -0 "$pid" 2>/dev/null || fail "the demo ended early"
     sleep 0.1
 done

@@ -29,7 +29,9 @@ int main() {
             getmouseclick(WM_LBUTTONDOWN, x, y);
             Say("down", x, y);
         }
-        if (ismouseclick(WM_LBUTTONUP)) {
+        // A quick click may land between the two looks: its press, queued
+        // first, is reported first.
+        if (ismouseclick(WM_LBUTTONUP) && !ismouseclick(WM_LBUTTONDOWN)) {
             getmouseclick(WM_LBUTTONUP, x, y);
             Say("up", x, y);
             Say("at", mousex(), mousey());
