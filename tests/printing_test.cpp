@@ -369,7 +369,8 @@ TEST_F(PrintTest, AltSpaceOpensTheWindowMenuAndNeverReachesTheKeyQueue) {
     std::vector<std::string> listed;
     for (const auto& e : menus[0].entries) listed.push_back(e.flags & plat::MF_SEPARATOR ? "-" : e.text);
     const std::vector<std::string> expected = {
-        "Close", "-", "Save image as...", "Print 2\" wide...", "Print 4.5\" wide...", "Print 7\" wide...", "-"};
+        "Move", "-", "Close", "-", "Save image as...", "Print 2\" wide...", "Print 4.5\" wide...", "Print 7\" wide...",
+        "-"};
     EXPECT_EQ(listed, expected);
 
     const auto jobs = pt::PrintJobs();
