@@ -4,6 +4,7 @@
 // draw nothing (missing, not a picture, truncated).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -165,6 +166,14 @@ TEST_F(PictureTest, TransparentPixelsShowThePage) {
     EXPECT_TRUE(AreaIs(s, 10, 20, 60, 70, 0xFF0000));
     EXPECT_TRUE(AreaIs(s, 60, 20, 110, 70, yellow));
 
+    // An animation frame's control block, there for its delay, names the
+    // top-right colour with the transparency flag clear: that colour is drawn.
+    TempFile namedFile(MakeGif(Quadrants(200, 100, kRed, kBlue, kGreen, kWhite), false, 1));
+    readimagefile(namedFile.c_str(), 10, 130, 109, 229);
+    s = Shown(id_);
+    EXPECT_TRUE(AreaIs(s, 10, 130, 60, 180, 0xFF0000));
+    EXPECT_TRUE(AreaIs(s, 60, 130, 110, 180, 0x0000FF)) << "the named colour stays opaque";
+
     // A PNG of half-transparent red and fully transparent quadrants.
     const Picture png = Quadrants(200, 100, 0x80FF0000u, 0x00000000u, kGreen, 0xFF0000FFu);
     TempFile pngFile(MakePng(png));
@@ -232,6 +241,50 @@ TEST_F(PictureTest, MetafilesPlayAFilledRectangleAndALineAtTheRequestedSize) {
         EXPECT_EQ(s.at(300, 110), 0x0000FFu);
         EXPECT_TRUE(AreaIs(s, 10, 112, 320, 240, kBlack));
         EXPECT_TRUE(AreaIs(s, 310, 0, 320, 240, kBlack)) << "clipped to the destination rectangle";
+    }
+}
+
+// Each text record puts the top-left corner of its text at its own (x, y):
+// 120 across and 30 down in a frame drawn at its own size at (10, 20).
+TEST_F(PictureTest, MetafileTextLandsAtItsPoint) {
+    const int hh = 'H' | 'H' << 8;
+    Wmf textOut, extTextOut;
+    for (Wmf* wmf : {&textOut, &extTextOut}) {
+        wmf->Record(0x0209, {0x00FF, 0});  // text colour: red
+        wmf->Record(0x0102, {1});          // transparent background
+    }
+    textOut.Record(0x0521, {2, hh, 30, 120});        // count, "HH", y, x
+    extTextOut.Record(0x0A32, {30, 120, 2, 0, hh});  // y, x, count, no options, "HH"
+    Emf emf;
+    emf.Record(24, {0x0000FF});  // text colour: red
+    emf.Record(18, {1});         // transparent background
+    // Bounds, graphics mode, two scales, then the text: reference point,
+    // count, where the string starts, options, rectangle, no spacing; "HH".
+    emf.Record(84, {0, 0, 0, 0, 1, 0, 0, 120, 30, 2, 76, 0, 0, 0, 0, 0, 0, 'H' | 'H' << 16});
+    const TempFile files[] = {TempFile(textOut.File(0, 0, 200, 100, 96, 0), ".wmf"),
+                              TempFile(extTextOut.File(0, 0, 200, 100, 96, 0), ".wmf"),
+                              TempFile(emf.File(0, 0, 200, 100, 0), ".emf")};
+    const char* kinds[] = {"text out", "extended text out", "enhanced text out"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kinds[i]);
+        cleardevice();
+        readimagefile(files[i].c_str(), 10, 20, 209, 119);
+        const Screen s = Shown(id_);
+        int left = 320, top = 240, right = -1, bottom = -1;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (s.at(x, y) == kBlack) continue;
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GE(right, 0) << "no text drawn";
+        EXPECT_GE(left, 130);
+        EXPECT_LT(left, 135);
+        EXPECT_GE(top, 50);
+        EXPECT_LT(top, 60);
+        EXPECT_LT(bottom, 80) << "one line of text";
+        EXPECT_LT(right, 180);
     }
 }
 

@@ -201,6 +201,58 @@ TEST_F(PdfPrinterTest, WritesTheSheetWithItsPictureAtThePrintersResolution) {
     EXPECT_TRUE(text) << "the heading's dots are black";
 }
 
+// On a sheet with margins that cannot be printed, device dot (0, 0) is the
+// corner of the printable area, and each direction counts its own dots: a
+// 300 x 600 dots per inch printer on Letter paper, margins 4.23 mm left and
+// right, 8.46 mm at the top and 10 mm at the bottom.
+TEST_F(PdfPrinterTest, OnASheetWithMarginsThePictureLandsInsideThem) {
+    const printing::PageGeometry sheet = printing::SheetGeometry(300, 600, 21590, 27940, 423, 846, 423, 1000);
+    HDC printer = printing::CreatePrinterDC(
+        printing::Printer{printing::PrinterKind::Pdf, printing::kPdfPrinterName, out_.string(), false}, sheet);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(GetDeviceCaps(printer, PHYSICALOFFSETX), 50);
+    EXPECT_EQ(GetDeviceCaps(printer, PHYSICALOFFSETY), 200);
+    EXPECT_EQ(GetDeviceCaps(printer, HORZRES), 2450);
+
+    // A 2 x 2 picture one inch square, one inch from the printable corner each way.
+    HDC picture = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(picture, 2, 2);
+    SelectObject(picture, bitmap);
+    SetPixelV(picture, 0, 0, RGB(255, 0, 0));
+    SetPixelV(picture, 1, 0, RGB(0, 255, 0));
+    SetPixelV(picture, 0, 1, RGB(0, 0, 255));
+    SetPixelV(picture, 1, 1, RGB(255, 255, 0));
+    DOCINFOA info{20, "Margins", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(printer, &info), 0);
+    ASSERT_GT(StartPage(printer), 0);
+    EXPECT_TRUE(StretchBlt(printer, 300, 600, 300, 600, picture, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_GT(EndPage(printer), 0);
+    EXPECT_GT(EndDoc(printer), 0);
+    DeleteDC(printer);
+    DeleteDC(picture);
+    DeleteObject(bitmap);
+
+    PdfPage page;
+    ASSERT_TRUE(ReadPdf(ReadAll(out_), page));
+    EXPECT_NEAR(page.mediaWidth, 612, 0.01);
+    EXPECT_NEAR(page.mediaHeight, 792, 0.01);
+    // (50 + 300) dots at 300 to the inch from the left, (200 + 600) at 600 from the top: 84 and 96 points.
+    EXPECT_NEAR(page.left, 84, 1e-3);
+    EXPECT_NEAR(page.mediaHeight - page.bottom - page.height, 96, 1e-3);
+    EXPECT_NEAR(page.width, 72, 1e-3);
+    EXPECT_NEAR(page.height, 72, 1e-3);
+    ASSERT_EQ(page.imageWidth, 300);
+    ASSERT_EQ(page.imageHeight, 600);
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * page.imageWidth + x) * 3;
+        return (page.rgb[i] << 16) | (page.rgb[i + 1] << 8) | page.rgb[i + 2];
+    };
+    EXPECT_EQ(at(0, 0), 0xFF0000);
+    EXPECT_EQ(at(150, 299), 0x00FF00);
+    EXPECT_EQ(at(149, 300), 0x0000FF);
+    EXPECT_EQ(at(299, 599), 0xFFFF00);
+}
+
 TEST_F(PdfPrinterTest, AJobThatDoesNotEndLeavesTheEarlierFileAndNothingElse) {
     std::ofstream(out_) << "earlier";
     for (bool abort : {true, false}) {
