@@ -5,6 +5,7 @@
 // that fail.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -382,6 +383,9 @@ TEST_F(BmpTest, SaveDibReportsFailedAndPartialWrites) {
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(SaveDIB(big, (dir_ + "/no/such/folder.bmp").c_str()), 4);
     EXPECT_EQ(SaveDIB(big, "/dev/full"), 4) << "disk full";
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written into, never replaced";
 
     // A pipe whose reader goes away after a few bytes: the process lives on.
     int fds[2];
@@ -407,8 +411,53 @@ TEST_F(BmpTest, SaveDibReportsFailedAndPartialWrites) {
     std::memcpy(header + 8, &height, 4);
     UnlockDIB(big);
     EXPECT_EQ(SaveDIB(big, (dir_ + "/lying.bmp").c_str()), 4);
-    EXPECT_EQ(ReadBytes(dir_ + "/lying.bmp").size(), 0u);
+    EXPECT_FALSE(Exists(dir_ + "/lying.bmp"));
+    // Regression: saving what is not a DIB emptied the file it was to replace.
+    const std::vector<unsigned char> earlier{'k', 'e', 'e', 'p'};
+    WriteBytes(dir_ + "/kept.bmp", earlier);
+    EXPECT_EQ(SaveDIB(big, (dir_ + "/kept.bmp").c_str()), 4);
+    EXPECT_EQ(SaveDIB(&notADib, (dir_ + "/kept.bmp").c_str()), 3);
+    EXPECT_EQ(ReadBytes(dir_ + "/kept.bmp"), earlier);
     DestroyDIB(big);
+}
+
+// Regression: a save truncated the file first, so a failed save destroyed the
+// earlier picture. A failed writeimagefile now leaves the earlier file whole
+// and grIOerror for graphresult; a name that is a symbolic link keeps the link
+// and replaces the file it names.
+TEST_F(BmpTest, AFailedSaveKeepsTheEarlierFileAndSetsTheErrorCode) {
+    ASSERT_GE(initwindow(60, 40, "bmp", 0, 0, false, false), 0);
+    const std::string real = dir_ + "/real.bmp", link = dir_ + "/link.bmp";
+    writeimagefile(real.c_str(), 0, 0, 59, 39, true, nullptr);
+    EXPECT_EQ(graphresult(), grOk);
+    ASSERT_EQ(symlink("real.bmp", link.c_str()), 0);
+    putpixel(0, 0, COLOR(1, 2, 3));
+    writeimagefile(link.c_str(), 0, 0, 9, 9, true, nullptr);
+    EXPECT_EQ(graphresult(), grOk);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const auto saved = ReadBytes(real);
+    ASSERT_EQ(saved.size(), 54u + 32 * 10) << "the linked file holds the new 10 x 10 picture";
+    EXPECT_EQ(FilePixel(saved, 0, 0), converttorgb(COLOR(1, 2, 3)));
+
+    // The directory refuses new files: the save fails and the file stays.
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(dir_.c_str(), 0500), 0);
+        writeimagefile(real.c_str(), 0, 0, 59, 39, true, nullptr);
+        chmod(dir_.c_str(), 0700);
+        EXPECT_EQ(graphresult(), grIOerror);
+        EXPECT_EQ(ReadBytes(real), saved);
+    }
+    for (const char* target : {"/dev/full", "/proc/no-such-dir/x.bmp"}) {
+        writeimagefile(target, 0, 0, 59, 39, true, nullptr);
+        EXPECT_EQ(graphresult(), grIOerror) << target;
+    }
+    writeimagefile("/dev/null", 0, 0, 59, 39, true, nullptr);
+    EXPECT_EQ(graphresult(), grOk);
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    unlink(link.c_str());
 }
 
 }  // namespace

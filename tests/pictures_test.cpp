@@ -3,6 +3,7 @@
 // shown, the viewport and its clipping, the open dialog, and the files that
 // draw nothing (missing, not a picture, truncated).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -135,22 +136,33 @@ TEST_F(PictureTest, TheRectangleIsRelativeToTheViewportAndClippedByIt) {
     EXPECT_TRUE(QuadrantsAt(Shown(id_), 50, 40, quadrants_)) << "without clipping the whole picture shows";
 }
 
-TEST_F(PictureTest, FilesThatHoldNoPictureDrawNothingAndSayNothing) {
+// Nothing is drawn or printed, and graphresult tells grIOerror. A FIFO and
+// /dev/zero are refused at once (a FIFO nobody writes to used to hang).
+TEST_F(PictureTest, FilesThatHoldNoPictureDrawNothingAndReportAnIOError) {
     const Bytes jpeg = MakeJpeg(quadrants_);
     TempFile text(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, ".bmp");
     TempFile truncatedJpeg(Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)), ".jpg");
     const Bytes bmp = MakeBmp(quadrants_, Bmp::Rgb24);
     TempFile truncatedBmp(Bytes(bmp.begin(), bmp.end() - 700), ".bmp");
     TempFile empty(Bytes{}, ".gif");
+    TempFile fifo(Bytes{}, ".bmp");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const char* name : {"/nonexistent/picture.bmp", text.c_str(), truncatedJpeg.c_str(), truncatedBmp.c_str(),
-                             empty.c_str(), "/tmp"}) {
+                             empty.c_str(), "/tmp", fifo.c_str(), "/dev/zero"}) {
         SCOPED_TRACE(name);
         ::testing::internal::CaptureStderr();
         readimagefile(name, 10, 20, 109, 119);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(graphresult(), grIOerror);
+        EXPECT_EQ(graphresult(), grOk) << "read and cleared";
         EXPECT_TRUE(AreaIs(Shown(id_), 0, 0, 320, 240, kBlack));
         EXPECT_EQ(readipicture(name), nullptr);
     }
+    // A picture that is drawn leaves no error behind.
+    TempFile good(bmp, ".bmp");
+    readimagefile(good.c_str(), 10, 20, 109, 119);
+    EXPECT_EQ(graphresult(), grOk);
 }
 
 TEST_F(PictureTest, TransparentPixelsShowThePage) {
@@ -314,14 +326,19 @@ TEST_F(PictureTest, ExtremeCornersGiveTheLargestRectangleWithoutOverflow) {
 }
 
 // A file whose size does not fit in 32 bits (or is beyond any picture) is
-// refused before anything is allocated or read, not read cut short.
-TEST_F(PictureTest, FilesOfMoreThanAGibibyteAreRefusedUnread) {
+// refused before anything is allocated or read, not read cut short, and the
+// user is told that there is not memory enough for it.
+TEST_F(PictureTest, FilesOfMoreThanAGibibyteAreRefusedUnreadWithAMessage) {
     for (const long long size : {(5LL << 30) + 54, (3LL << 29)}) {
         SCOPED_TRACE(size);
         TempFile file(MakeBmp(quadrants_, Bmp::Rgb24));
         ASSERT_EQ(truncate(file.c_str(), size), 0);  // sparse: costs no disk
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(readipicture(file.c_str()), nullptr);
         readimagefile(file.c_str(), 10, 20, 109, 119);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, "Error: Insufficient memory to read image\nError: Insufficient memory to read image\n");
+        EXPECT_EQ(graphresult(), grIOerror);
         EXPECT_TRUE(AreaIs(Shown(id_), 0, 0, 320, 240, kBlack));
     }
 }

@@ -2,7 +2,9 @@
 // the blocks it keeps, the PDF printer's file (read back and checked pixel by
 // pixel), what a job that does not end leaves behind, names made from job
 // titles, sheet sizes, and job calls made out of order.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "plat/gdi.h"
 #include "plat/kernel.h"
@@ -272,15 +275,77 @@ TEST_F(PdfPrinterTest, AJobThatDoesNotEndLeavesTheEarlierFileAndNothingElse) {
 }
 
 TEST_F(PdfPrinterTest, AFileThatCannotBeMadeFailsTheJobAtItsStart) {
-    setenv("TULO_PRINT_FILE", (dir_ / "missing" / "out.pdf").c_str(), 1);
+    const std::string missing = (dir_ / "missing" / "out.pdf").string();
+    setenv("TULO_PRINT_FILE", missing.c_str(), 1);
     HDC printer = DefaultPrinterDC();
     ASSERT_NE(printer, nullptr);
     DOCINFOA info{20, "Doc", nullptr, nullptr, 0};
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(StartDocA(printer, &info), SP_ERROR);
     EXPECT_EQ(StartPage(printer), SP_ERROR);
     EXPECT_EQ(EndDoc(printer), SP_ERROR);
+    const std::string told = ::testing::internal::GetCapturedStderr();
     DeleteDC(printer);
     EXPECT_TRUE(Files().empty());
+    // Said once, with the file's name.
+    const std::size_t first = told.find(missing);
+    EXPECT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find(missing, first + 1), std::string::npos) << told;
+}
+
+// Regression: the finished document was renamed over whatever the name
+// pointed to, so printing to /dev/null (as root) replaced the device with a
+// regular file. A device or FIFO gets the bytes and stays what it is; a FIFO
+// that nobody reads fails the job instead of hanging it, and says so.
+TEST_F(PdfPrinterTest, DevicesAndFifosGetTheDocumentAndStay) {
+    auto print = [&](const std::string& target) {
+        setenv("TULO_PRINT_FILE", target.c_str(), 1);
+        HDC printer = DefaultPrinterDC();
+        if (printer == nullptr) return SP_ERROR;
+        DOCINFOA info{20, "Doc", nullptr, nullptr, 0};
+        int result = StartDocA(printer, &info);
+        if (result > 0) {
+            StartPage(printer);
+            TextOutA(printer, 10, 10, "x", 1);
+            result = EndDoc(printer);
+        }
+        DeleteDC(printer);
+        return result;
+    };
+    EXPECT_GT(print("/dev/null"), 0);
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(print(fifo), SP_ERROR) << "nobody reads";
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(fifo), std::string::npos) << told;
+
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    // The reader may not have opened its end yet: try until it has.
+    int result = SP_ERROR;
+    for (int i = 0; i < 500 && result <= 0; ++i) {
+        ::testing::internal::CaptureStderr();
+        result = print(fifo);
+        ::testing::internal::GetCapturedStderr();
+        if (result <= 0) ::usleep(10000);
+    }
+    EXPECT_GT(result, 0);
+    reader.join();
+    EXPECT_EQ(received.rfind("%PDF-1.4\n", 0), 0u);
+    EXPECT_NE(received.find("%%EOF"), std::string::npos);
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(PdfPrinterTest, WithoutAFileNameEachJobGetsTheNextFreeNameFromItsTitle) {

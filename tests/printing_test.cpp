@@ -243,18 +243,21 @@ TEST_F(PrintTest, EveryCancelledOrFailedPrintLeavesNoPageAndTheWindowFree) {
     EXPECT_EQ(pt::PrintDialogRequests().size(), 1u);
     EXPECT_TRUE(pt::PrintJobs().empty());
     EXPECT_TRUE(WindowFree(hwnd));
+    EXPECT_EQ(graphresult(), grOk) << "a cancelled dialog is no error";
 
     // The job cannot start.
     pt::QueuePrintDialogChoice("broken");
     printimage("x", 2.0, 0.75, 0.75, 0, 0, 99, 49, true, nullptr);
     EXPECT_TRUE(pt::PrintJobs().empty());
     EXPECT_TRUE(WindowFree(hwnd)) << "the lock is released after a job that did not start";
+    EXPECT_EQ(graphresult(), grIOerror);
 
     // After all that, printing still works, on the printer last chosen.
     pt::QueuePrintDialogChoice("p600");
     printimage("x", 2.0, 0.75, 0.75, 0, 0, 99, 49, true, nullptr);
     EXPECT_EQ(pt::PrintJobs().size(), 1u);
     EXPECT_TRUE(WindowFree(hwnd));
+    EXPECT_EQ(graphresult(), grOk);
 }
 
 TEST_F(PrintTest, WithoutACurrentWindowTheDialogComesFirst) {

@@ -137,9 +137,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     if (::stat(name, &before) == 0 && S_ISDIR(before.st_mode)) {
         return kernel::Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     }
+    // Opened without waiting: a FIFO would otherwise hold the open until the
+    // other end appears, perhaps for ever. Reads and writes wait as usual.
     int fd;
     do {
-        fd = ::open(name, flags, 0666);
+        fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         DWORD error = kernel::ErrorFromErrno(errno);
@@ -151,6 +153,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         ::close(fd);
         return kernel::Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     HANDLE handle = kernel::AddHandle(std::make_shared<FileObject>(fd));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
     return handle;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "kernel/kernel_internal.h"
@@ -33,9 +34,8 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The name the data really goes to: `path` with symbolic links at its end
-// followed (a link may name a file that does not exist yet). False with errno
-// set for a loop of links.
+// The name a link that names no file yet leads to: `path` with symbolic links
+// at its end followed. False for a loop of links.
 bool FollowLinks(std::string& path) {
     for (int hops = 0; hops < kMaxLinks; ++hops) {
         struct stat st;
@@ -89,13 +89,13 @@ DWORD RunWriter(std::FILE* file, const std::function<bool(std::FILE*)>& write, k
 }
 
 // Writes into a target that exists and is not a regular file.
-bool WriteInto(const std::string& path, const struct stat& st, const std::function<bool(std::FILE*)>& write) {
+bool WriteInto(const char* path, const struct stat& st, const std::function<bool(std::FILE*)>& write) {
     if (S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED, false);
     // Without O_NONBLOCK opening a FIFO waits for a reader, perhaps for ever;
     // with it the open fails at once (ENXIO) when there is none.
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kernel::Fail(errno == ENXIO ? ERROR_WRITE_FAULT : kernel::ErrorFromErrno(errno), false);
     // From here on a reader is there: writes wait for it as usual.
@@ -123,11 +123,18 @@ bool WriteInto(const std::string& path, const struct stat& st, const std::functi
 bool WriteFileSafely(const char* path, const std::function<bool(std::FILE*)>& write) {
     if (path == nullptr || !write) return kernel::Fail(ERROR_INVALID_PARAMETER, false);
     if (*path == '\0') return kernel::Fail(ERROR_PATH_NOT_FOUND, false);
-    std::string target = path;
-    if (!FollowLinks(target)) return kernel::Fail(ERROR_BAD_PATHNAME, false);
+    // What the name stands for, links followed by the system (which also
+    // knows the links of /proc that name no path, such as an open pipe).
     struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return WriteInto(target, st, write);
+    const bool exists = ::stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return WriteInto(path, st, write);
+    std::string target = path;
+    if (exists) {
+        char real[PATH_MAX];
+        if (::realpath(path, real) != nullptr) target = real;
+    } else if (!FollowLinks(target)) {
+        return kernel::Fail(ERROR_BAD_PATHNAME, false);
+    }
 
     std::string temporary;
     const int fd = CreateBeside(target, temporary);
