@@ -262,7 +262,7 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCHITTEST: {
             LRESULT hit = DefWindowProcA(hWnd, message, wParam, lParam);
             // The caption-less window is dragged by its frame.
-            if (wd != nullptr && hit != HTCLIENT && wd->title.empty()) hit = HTCAPTION;
+            if (wd != nullptr && hit != HTCLIENT && wd->captionless) hit = HTCAPTION;
             return hit;
         }
         case WM_KEYDOWN:
