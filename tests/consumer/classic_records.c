@@ -38,14 +38,14 @@ int main(void) {
     settextstyle(SANS_SERIF_FONT, VERT_DIR, 3);
     settextjustify(CENTER_TEXT, TOP_TEXT);
     gettextsettings(&text);
-    if (text.font != SANS_SERIF_FONT || text.direction != VERT_DIR || text.charsize != 3 ||
-        text.horiz != CENTER_TEXT || text.vert != TOP_TEXT) {
+    if (text.font != SANS_SERIF_FONT || text.direction != VERT_DIR || text.charsize != 3 || text.horiz != CENTER_TEXT ||
+        text.vert != TOP_TEXT) {
         return fail("textsettingstype");
     }
     arc(50, 60, 0, 90, 20);
     getarccoords(&arcs);
-    if (arcs.x != 50 || arcs.y != 60 || arcs.xstart != 70 || arcs.ystart != 60 || arcs.xend != 50 ||
-        arcs.yend != 40 || arcs.xstart != arcs.startX) {
+    if (arcs.x != 50 || arcs.y != 60 || arcs.xstart != 70 || arcs.ystart != 60 || arcs.xend != 50 || arcs.yend != 40 ||
+        arcs.xstart != arcs.startX) {
         return fail("arccoordstype");
     }
 
