@@ -93,7 +93,8 @@ void printimage(const char* title, double width_in, double left_in, double top_i
     const int h = std::abs(bottom - top) + 1;
     tulo::Scratch scratch(page, w, h);
     if (!scratch) return;
-    BitBlt(scratch.dc, 0, 0, w, h, page, left, top, SRCCOPY);
+    const POINT corner = tulo::PageCorner(page, left, top);
+    BitBlt(scratch.dc, 0, 0, w, h, page, corner.x, corner.y, SRCCOPY);
 
     // 7. Printer dots per picture pixel, the same distance across and down.
     const double dpiX = GetDeviceCaps(printer, LOGPIXELSX);

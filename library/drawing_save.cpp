@@ -56,7 +56,8 @@ extern "C" TULO_API void writeimagefile(const char* filename, int left, int top,
     const int h = std::abs(bottom - top) + 1;
     tulo::Scratch scratch(page, w, h);
     if (!scratch) return;
-    BitBlt(scratch.dc, 0, 0, w, h, page, left, top, SRCCOPY);
+    const POINT corner = tulo::PageCorner(page, left, top);
+    BitBlt(scratch.dc, 0, 0, w, h, page, corner.x, corner.y, SRCCOPY);
     tulo_hdib dib = BitmapToDIB(reinterpret_cast<tulo_hbitmap>(scratch.bitmap), nullptr);
     if (dib != nullptr) SaveDIB(dib, filename);
     frame.Unlock();
