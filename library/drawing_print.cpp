@@ -96,7 +96,8 @@ void printimage(const char* title, double width_in, double left_in, double top_i
         wd->errorCode = grIOerror;
         return;
     }
-    BitBlt(scratch.dc, 0, 0, w, h, page, left, top, SRCCOPY);
+    const POINT corner = tulo::PageCorner(page, left, top);
+    BitBlt(scratch.dc, 0, 0, w, h, page, corner.x, corner.y, SRCCOPY);
 
     // 7. Printer dots per picture pixel, the same distance across and down.
     const double dpiX = GetDeviceCaps(printer, LOGPIXELSX);

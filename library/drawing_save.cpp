@@ -67,7 +67,11 @@ extern "C" TULO_API void writeimagefile(const char* filename, int left, int top,
     const int w = std::abs(right - left) + 1;
     const int h = std::abs(bottom - top) + 1;
     tulo::Scratch scratch(page, w, h);
-    if (scratch) BitBlt(scratch.dc, 0, 0, w, h, page, left, top, SRCCOPY);
-    const bool saved = scratch && SaveBmp(scratch.bitmap, filename);
+    bool saved = false;
+    if (scratch) {
+        const POINT corner = tulo::PageCorner(page, left, top);
+        BitBlt(scratch.dc, 0, 0, w, h, page, corner.x, corner.y, SRCCOPY);
+        saved = SaveBmp(scratch.bitmap, filename);
+    }
     if (!saved) wd->errorCode = grIOerror;
 }

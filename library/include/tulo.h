@@ -222,10 +222,25 @@ enum tulo_mouse_kinds {
 
 /* ---- getter records ---- */
 
-typedef struct LineSettings {
-    int style;        /* line style, SOLID_LINE .. USERBIT_LINE */
-    unsigned pattern; /* user pattern, low 16 bits used */
-    int thickness;    /* pen width in pixels */
+/* Two records have a second, classic name for some fields: each such pair is one field (an unnamed union),
+   so a record filled by its getter reads the same through either name. C99 has no unnamed unions: GCC and
+   Clang accept them there too in a declaration marked as an extension. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#define TULO__EXTENSION
+#else
+#define TULO__EXTENSION __extension__
+#endif
+
+TULO__EXTENSION typedef struct LineSettings {
+    union {
+        int style;     /* line style, SOLID_LINE .. USERBIT_LINE */
+        int linestyle; /* the same field, by its classic name */
+    };
+    union {
+        unsigned pattern;  /* user pattern, low 16 bits used */
+        unsigned upattern; /* the same field, by its classic name */
+    };
+    int thickness; /* pen width in pixels */
 } LineSettings;
 
 typedef struct FillSettings {
@@ -246,11 +261,51 @@ typedef struct TextSettings {
     int vert;      /* BOTTOM_TEXT, CENTER_TEXT, TOP_TEXT */
 } TextSettings;
 
-typedef struct ArcCoordinates {
-    int centerX, centerY; /* centre of the last arc() */
-    int startX, startY;   /* its start point */
-    int endX, endY;       /* its end point */
+TULO__EXTENSION typedef struct ArcCoordinates {
+    union {
+        int centerX; /* centre of the last arc() */
+        int x;
+    };
+    union {
+        int centerY;
+        int y;
+    };
+    union {
+        int startX; /* its start point */
+        int xstart;
+    };
+    union {
+        int startY;
+        int ystart;
+    };
+    union {
+        int endX; /* its end point */
+        int xend;
+    };
+    union {
+        int endY;
+        int yend;
+    };
 } ArcCoordinates;
+
+/* ---- classic record names ---- */
+
+/** The classic name of LineSettings: `struct linesettingstype` is the same type, with the classic fields
+ *  `linestyle`, `upattern` and `thickness`; getlinesettings() fills it. */
+#define linesettingstype LineSettings
+/** The classic name of FillSettings (fields `pattern`, `color`); getfillsettings() fills it. */
+#define fillsettingstype FillSettings
+/** The classic name of ViewportSettings (fields `left`, `top`, `right`, `bottom`, `clip`); getviewsettings()
+ *  fills it. */
+#define viewporttype ViewportSettings
+/** The classic name of TextSettings (fields `font`, `direction`, `charsize`, `horiz`, `vert`);
+ *  gettextsettings() fills it. */
+#define textsettingstype TextSettings
+/** The classic name of ArcCoordinates, with the classic fields `x`, `y`, `xstart`, `ystart`, `xend`, `yend`;
+ *  getarccoords() fills it. */
+#define arccoordstype ArcCoordinates
+
+/* ---- end classic record names ---- */
 
 /* ---- end getter records ---- */
 
@@ -295,6 +350,15 @@ TULO_API void setvisualpage(int page);
 TULO_API void swapbuffers(void);
 
 /* ---- end windows and pages ---- */
+
+/* ---- window title ---- */
+
+/** Changes the current window's title (the caption that its frame shows).
+ *  @param title the new title (UTF-8); a null pointer does nothing. A window opened caption-less keeps no
+ *               caption, but takes the title. */
+TULO_API void setwindowtitle(const char* title);
+
+/* ---- end window title ---- */
 
 /* ---- keyboard ---- */
 
@@ -354,6 +418,52 @@ TULO_API int getmaxcolor(void);
 TULO_API int getpixel(int x, int y);
 
 /* ---- end colours ---- */
+
+/* ---- palette ---- */
+
+/** The highest palette index, for `colors[MAXCOLORS + 1]`. */
+#define MAXCOLORS 15
+
+/** The 16-entry palette as a record. `size` is 16; `colors[i]` is the RGB value (red in the lowest byte,
+ *  as converttorgb() answers) that colour value i draws. setallpalette() reads `colors` as colour values:
+ *  0 to 15 name the default palette's colours, anything else is an RGB value in its low 24 bits (an RGB
+ *  value 1 to 15, a very dark red, must carry the mark bits that COLOR() gives), and -1 leaves the entry
+ *  as it is. */
+struct palettetype {
+    int size;                  /**< entries in colors: 16 */
+    int colors[MAXCOLORS + 1]; /**< RGB value of each palette index */
+};
+
+/** Copies the palette into *palette.
+ *  @param palette the record to fill: size 16 and the RGB value of each index (all 0 before the first window
+ *                 opens); a null pointer does nothing. Needs no window. */
+TULO_API void getpalette(struct palettetype* palette);
+/** Changes what palette index index draws from now on, in every window; pixels already drawn keep their
+ *  colour. An index outside 0 to 15 or a negative colour records grError and changes nothing.
+ *  @param index the palette index, 0 to 15
+ *  @param color a colour value: 0 to 15 take the default palette's colour of that index (BLUE, RED ...),
+ *               any other value is an RGB value in its low 24 bits */
+TULO_API void setpalette(int index, int color);
+/** Sets the whole palette at once, as setpalette() for each entry.
+ *  @param palette size entries (at most 16 are read) of colour values; -1 leaves an entry unchanged; a null
+ *                 pointer does nothing */
+TULO_API void setallpalette(const struct palettetype* palette);
+/** Changes what palette index index draws from now on to the colour (red, green, blue); an index outside
+ *  0 to 15 records grError and changes nothing.
+ *  @param index the palette index, 0 to 15
+ *  @param red the red part, 0 to 255 (its low 8 bits are used)
+ *  @param green the green part, 0 to 255
+ *  @param blue the blue part, 0 to 255 */
+TULO_API void setrgbpalette(int index, int red, int green, int blue);
+/** The number of palette entries.
+ *  @return 16; needs no window */
+TULO_API int getpalettesize(void);
+/** The default palette, the one that graphdefaults() restores.
+ *  @return a record of the calling thread, filled again at every call: size 16 and the default RGB value
+ *          of each index; needs no window */
+TULO_API struct palettetype* getdefaultpalette(void);
+
+/* ---- end palette ---- */
 
 /* ---- lines and write mode ---- */
 
