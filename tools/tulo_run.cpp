@@ -470,7 +470,8 @@ int main(int argc, char** argv) {
                         : end == End::TimedOut ? "timeout"
                         : WIFEXITED(status)    ? "exited"
                                                : "signal";
-    result = grade::Finish({o.program, ended, result, seconds, fed, CountEvents(o.script), picture0, out.total, err.total});
+    result =
+        grade::Finish({o.program, ended, result, seconds, fed, CountEvents(o.script), picture0, out.total, err.total});
 
     std::printf("tulo-run: %s\n", o.program.c_str());
     std::printf("  status:  %s\n", how.c_str());
