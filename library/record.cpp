@@ -151,67 +151,81 @@ void SetDelay(Recorder& r, long long cs) {
     if (pwrite(r.fd, delay, 2, r.frameStart + 4) != 2) r.done = true;
 }
 
+// The frame's pixels as indices into the table of its own colours, in the
+// order met; false when it has more than 256 colours. A small direct-mapped
+// cache spares most lookups, since neighbours mostly share a colour.
+bool IndexOwnColours(Recorder& r, const RECT& rect, std::vector<std::uint32_t>& own) {
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    std::uint32_t keys[1024];
+    GifByteType values[1024];
+    std::fill(std::begin(keys), std::end(keys), kEmpty);
+    own.clear();
+    std::uint32_t last = kEmpty;
+    GifByteType lastIndex = 0;
+    GifByteType* out = r.indices.data();
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint32_t* row = r.shown.data() + static_cast<std::size_t>(y) * r.width;
+        for (int x = rect.left; x < rect.right; ++x) {
+            const std::uint32_t c = row[x] & 0xFFFFFF;
+            if (c == last) {
+                *out++ = lastIndex;
+                continue;
+            }
+            const std::uint32_t slot = (c * 2654435761u) >> 22;
+            if (keys[slot] != c) {
+                const auto it = std::find(own.begin(), own.end(), c);
+                if (it == own.end()) {
+                    if (own.size() == 256) return false;
+                    own.push_back(c);
+                }
+                keys[slot] = c;
+                values[slot] = static_cast<GifByteType>(std::find(own.begin(), own.end(), c) - own.begin());
+            }
+            last = c;
+            lastIndex = values[slot];
+            *out++ = lastIndex;
+        }
+    }
+    return true;
+}
+
 // Writes the rectangle of `shown` as the newest frame.
 bool WriteFrame(Recorder& r, const RECT& rect) {
     const Palette& palette = GlobalPalette();
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     r.indices.resize(static_cast<std::size_t>(w) * h);
-    // The global table when it holds every colour; else a table of the frame's own.
-    bool global = true;
-    std::unordered_map<std::uint32_t, int> own;
-    std::uint32_t last = 0xFFFFFFFF;
-    int lastIndex = 0;
-    GifByteType* out = r.indices.data();
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const std::uint32_t* row = r.shown.data() + static_cast<std::size_t>(y) * r.width;
-        for (int x = rect.left; x < rect.right; ++x) {
-            const std::uint32_t c = row[x];
-            if (c != last) {
-                last = c;
-                auto it = palette.index.find(c);
-                if (it != palette.index.end()) {
-                    lastIndex = it->second;
-                } else {
-                    global = false;
-                    lastIndex = 0;
-                }
-                if (own.size() <= 256) own.emplace(c, static_cast<int>(own.size()));
-            }
-            *out++ = static_cast<GifByteType>(lastIndex);
-        }
-    }
+    std::vector<std::uint32_t> own;
     ColorMapObject* local = nullptr;
-    if (!global) {
-        const bool exact = own.size() <= 256;
-        int size = 2;
-        while (exact && size < static_cast<int>(own.size())) size *= 2;
-        local = GifMakeMapObject(exact ? size : 256, nullptr);
-        if (local == nullptr) return false;
-        std::memset(local->Colors, 0, sizeof(GifColorType) * static_cast<std::size_t>(local->ColorCount));
-        auto set = [&](int i, std::uint32_t c) {
-            local->Colors[i] = GifColorType{GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
-        };
-        if (exact) {
-            for (const auto& [c, i] : own) set(i, c);
-        } else {
-            for (int i = 0; i < 256; ++i) set(i, palette.colors[i]);
+    if (IndexOwnColours(r, rect, own)) {
+        // The global table when it holds every colour; else a table of the frame's own.
+        GifByteType toGlobal[256];
+        bool global = true;
+        for (std::size_t i = 0; i < own.size() && global; ++i) {
+            const auto it = palette.index.find(own[i]);
+            global = it != palette.index.end();
+            if (global) toGlobal[i] = static_cast<GifByteType>(it->second);
         }
-        out = r.indices.data();
-        last = 0xFFFFFFFF;
+        if (global) {
+            for (GifByteType& index : r.indices) index = toGlobal[index];
+        } else {
+            int size = 2;
+            while (size < static_cast<int>(own.size())) size *= 2;
+            local = GifMakeMapObject(size, nullptr);
+            if (local == nullptr) return false;
+            for (int i = 0; i < size; ++i) {
+                const std::uint32_t c = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : 0;
+                local->Colors[i] = GifColorType{GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
+            }
+        }
+    } else {
+        // More than 256 colours: the nearest of the global table's.
+        GifByteType* out = r.indices.data();
         for (int y = rect.top; y < rect.bottom; ++y) {
             const std::uint32_t* row = r.shown.data() + static_cast<std::size_t>(y) * r.width;
             for (int x = rect.left; x < rect.right; ++x) {
-                const std::uint32_t c = row[x];
-                if (c != last) {
-                    last = c;
-                    if (exact) {
-                        lastIndex = own.at(c);
-                    } else {
-                        auto it = palette.index.find(c);
-                        lastIndex = it != palette.index.end() ? it->second : Palette::Nearest(c);
-                    }
-                }
-                *out++ = static_cast<GifByteType>(lastIndex);
+                const std::uint32_t c = row[x] & 0xFFFFFF;
+                const auto it = palette.index.find(c);
+                *out++ = static_cast<GifByteType>(it != palette.index.end() ? it->second : Palette::Nearest(c));
             }
         }
     }
@@ -346,12 +360,7 @@ struct StartUp {
     StartUp() {
         const char* value = std::getenv("TULO_RECORD");
         if (value == nullptr || *value == '\0') return;
-        std::string target = value;
-        if (target[0] != '/') {
-            char cwd[4096];
-            if (getcwd(cwd, sizeof cwd) != nullptr) target = std::string(cwd) + "/" + target;
-        }
-        S().target = target;
+        tulo::record::Start(value);
         unsetenv("TULO_RECORD");
     }
 };
@@ -374,19 +383,21 @@ void Painted(WindowData* wd, const RECT& area) {
     const int right = std::min(r.width, static_cast<int>(area.right));
     const int bottom = std::min(r.height, static_cast<int>(area.bottom));
     RECT changed{r.width, r.height, 0, 0};
-    for (int y = top; y < bottom; ++y) {
+    for (int y = top; y < bottom && left < right; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * r.width;
         const std::uint32_t* now = r.page.data() + row;
         std::uint32_t* was = r.shown.data() + row;
-        for (int x = left; x < right; ++x) {
-            const std::uint32_t c = now[x] & 0xFFFFFF;
-            if (c == was[x]) continue;
-            was[x] = c;
-            changed.left = std::min<LONG>(changed.left, x);
-            changed.right = std::max<LONG>(changed.right, x + 1);
-            changed.top = std::min<LONG>(changed.top, y);
-            changed.bottom = y + 1;
+        if (std::memcmp(now + left, was + left, sizeof(std::uint32_t) * static_cast<std::size_t>(right - left)) == 0) {
+            continue;
         }
+        int first = left, last = right - 1;
+        while (now[first] == was[first]) ++first;
+        while (now[last] == was[last]) --last;
+        std::memcpy(was + first, now + first, sizeof(std::uint32_t) * static_cast<std::size_t>(last + 1 - first));
+        changed.left = std::min<LONG>(changed.left, first);
+        changed.right = std::max<LONG>(changed.right, last + 1);
+        changed.top = std::min<LONG>(changed.top, y);
+        changed.bottom = y + 1;
     }
     if (r.frames == 0) changed = RECT{0, 0, r.width, r.height};  // the first frame is the whole window
     if (changed.right <= changed.left) return;                   // nothing new: the frame shown goes on
@@ -419,6 +430,18 @@ void Painted(WindowData* wd, const RECT& area) {
         return;
     }
     ++r.frames;
+}
+
+void Start(const char* target) {
+    std::string path = target;
+    // Relative to where the program started: it may change folders later.
+    if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+    }
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.target = path;
 }
 
 void Closed(WindowData* wd) {

@@ -20,6 +20,9 @@ inline constexpr int kMinDelayCs = 2;
 // window's mutex held). Records the change, if any; does nothing unless
 // recording was asked for.
 void Painted(WindowData* wd, const plat::RECT& area);
+// Records from now on into `target` (as TULO_RECORD does, which calls it as
+// the library loads); for benchmarks and tests. Call before any window opens.
+void Start(const char* target);
 // wd's window closes: its recording ends and its file takes its name.
 void Closed(WindowData* wd);
 
