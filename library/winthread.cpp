@@ -14,6 +14,7 @@
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
+#include "record_internal.h"
 #include "wintulo_internal.h"
 
 using namespace plat;
@@ -87,6 +88,7 @@ LRESULT OnPaint(HWND hWnd, WindowData* wd) {
         DPtoLP(source, &corner, 1);
         BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                ps.rcPaint.bottom - ps.rcPaint.top, source, corner.x, corner.y, SRCCOPY);
+        tulo::record::Painted(wd, ps.rcPaint);  // TULO_RECORD
     }
     ReleaseMutex(wd->mutex);
     EndPaint(hWnd, &ps);
@@ -98,6 +100,7 @@ LRESULT OnPaint(HWND hWnd, WindowData* wd) {
 // waits for a key of this window. The events and the mutex stay until the
 // record is freed, since calls that found the record may still use them.
 LRESULT OnDestroy(WindowData* wd) {
+    tulo::record::Closed(wd);  // TULO_RECORD: the recording ends with the window
     const DWORD got = WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
     wd->closed.store(true, std::memory_order_release);
     if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {

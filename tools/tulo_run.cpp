@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "grade.h"
 #include "tulo_automation.h"
 
 extern char** environ;
@@ -117,6 +118,7 @@ Options ParseOptions(int argc, char** argv) {
         }
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsageText, stdout);
+            std::fputs(grade::kUsageText, stdout);
             std::exit(0);
         }
         std::string name = arg, value;
@@ -265,6 +267,7 @@ int CountEvents(const std::string& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    argc = grade::TakeOptions(argc, argv);
     const Options o = ParseOptions(argc, argv);
     const std::string shot = o.shot.empty() ? BaseName(o.program) + ".png" : o.shot;
 
@@ -297,6 +300,7 @@ int main(int argc, char** argv) {
     env.push_back("TULO_SNAPSHOT=" + pictures);
     env.push_back("TULO_EVENTS=" + o.script);
     env.push_back("TULO_RUN_FD=" + std::to_string(kReportFd));
+    grade::AddEnvironment(env, pictures);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -415,10 +419,12 @@ int main(int argc, char** argv) {
         closedir(dir);
     }
     std::vector<std::string> saved;
+    std::string picture0;
     for (const auto& [id, path] : found) {
         const std::string target = ShotName(shot, id);
         const auto [w, h] = PngSize(path);
         if (MoveFile(path, target)) {
+            if (id == 0) picture0 = target;
             saved.push_back(target + " (window " + std::to_string(id) + ", " + std::to_string(w) + " x " +
                             std::to_string(h) + ")");
         } else {
@@ -460,12 +466,20 @@ int main(int argc, char** argv) {
         if (at == 0 || report.kept[at - 1] == '\n') ++fed;
     }
 
+    const char* ended = end == End::Waiting    ? "waiting"
+                        : end == End::TimedOut ? "timeout"
+                        : WIFEXITED(status)    ? "exited"
+                                               : "signal";
+    result =
+        grade::Finish({o.program, ended, result, seconds, fed, CountEvents(o.script), picture0, out.total, err.total});
+
     std::printf("tulo-run: %s\n", o.program.c_str());
     std::printf("  status:  %s\n", how.c_str());
     std::printf("  time:    %.2f s\n", seconds);
     std::printf("  events:  %d of %d fed\n", fed, CountEvents(o.script));
     if (saved.empty()) std::printf("  picture: none (no window was open when it ended or waited)\n");
     for (const std::string& line : saved) std::printf("  picture: %s\n", line.c_str());
+    grade::PrintReport();
     PrintOutput("standard output", out);
     PrintOutput("standard error", err);
     std::fflush(stdout);
