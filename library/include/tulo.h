@@ -19,6 +19,21 @@
 /* Marks the functions that libtulo.so exports; everything else stays hidden. */
 #define TULO_API __attribute__((visibility("default")))
 
+/* ---- version ---- */
+
+/* The version of this header: major, minor, patch. The build checks that they agree with the library's. */
+#define TULO_VERSION_MAJOR 0
+#define TULO_VERSION_MINOR 1
+#define TULO_VERSION_PATCH 0
+/* One number for a version, major * 1000000 + minor * 1000 + patch, as tulo_version() answers it. */
+#define TULO_VERSIONNUM(major, minor, patch) ((major) * 1000000 + (minor) * 1000 + (patch))
+/* The version of this header as one number. */
+#define TULO_VERSION TULO_VERSIONNUM(TULO_VERSION_MAJOR, TULO_VERSION_MINOR, TULO_VERSION_PATCH)
+/* True when this header is at least version major.minor.patch. */
+#define TULO_VERSION_ATLEAST(major, minor, patch) (TULO_VERSION >= TULO_VERSIONNUM(major, minor, patch))
+
+/* ---- end version ---- */
+
 #ifdef __cplusplus
 #define TULO_DEFAULT(value) = value
 extern "C" {
@@ -253,6 +268,13 @@ typedef struct ArcCoordinates {
 } ArcCoordinates;
 
 /* ---- end getter records ---- */
+
+/* ---- version of the library ---- */
+
+/* The version of the library the program runs with, as TULO_VERSIONNUM(major, minor, patch). */
+TULO_API int tulo_version(void);
+
+/* ---- end version of the library ---- */
 
 /* ---- windows and pages ---- */
 
