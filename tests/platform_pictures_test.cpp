@@ -427,4 +427,25 @@ TEST(PlatformPictures, PicturesDrawnSmallAreHeldReduced) {
     }
 }
 
+// A metafile ellipse far larger than the picture is drawn by the device's own
+// clipped shape: the part on the page is right (inside filled, the edge
+// outlined, outside untouched), at any radius.
+TEST(PlatformPictures, HugeMetafileEllipsesDrawTheirVisiblePart) {
+    for (const int radius : {1000, 1000000, 8000000}) {
+        SCOPED_TRACE(radius);
+        Emf emf;
+        emf.Record(42, {50 - 2 * radius, 50 - radius, 50, 50 + radius});  // right edge at x = 50
+        IPicture* picture = Load(emf.File(0, 0, 99, 99, 0));
+        ASSERT_NE(picture, nullptr);
+        Page page(100, 100, RGB(1, 2, 3));
+        ASSERT_EQ(RenderWhole(picture, page.dc, 0, 0, 100, 100), S_OK);
+        EXPECT_EQ(Rgb(GetPixel(page.dc, 20, 50)), 0xFFFFFFu) << "inside: the white brush";
+        EXPECT_EQ(Rgb(GetPixel(page.dc, 80, 50)), 0x010203u) << "outside: the page";
+        bool edge = false;
+        for (int x = 45; x <= 55; ++x) edge = edge || Rgb(GetPixel(page.dc, x, 50)) == 0;
+        EXPECT_TRUE(edge) << "the black outline near x = 50";
+        picture->Release();
+    }
+}
+
 }  // namespace
