@@ -29,9 +29,9 @@ LONG Extent(int a, int b) {
     return e > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(e);
 }
 
-}  // namespace
-
-extern "C" TULO_API tulo_picture* readipicture(const char* filename) {
+// The picture of the file `filename`, to be drawn at about width x height
+// pixels (0 x 0: any size), or null.
+tulo_picture* LoadPictureFile(const char* filename, LONG width, LONG height) {
     HANDLE file = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     DWORD high = 0;
@@ -75,11 +75,19 @@ extern "C" TULO_API tulo_picture* readipicture(const char* filename) {
         return nullptr;
     }
     IPicture* picture = nullptr;
-    const HRESULT hr =
-        OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+    const HRESULT hr = OleLoadPictureForSize(stream, static_cast<LONG>(size), width, height, FALSE, IID_IPicture,
+                                             reinterpret_cast<void**>(&picture));
     stream->Release();
+    // A picture too large to be made (not merely undecodable) is said.
+    if (hr == E_OUTOFMEMORY) showerrorbox("Insufficient memory to read image");
     if (FAILED(hr) || picture == nullptr) return nullptr;
     return reinterpret_cast<tulo_picture*>(picture);
+}
+
+}  // namespace
+
+extern "C" TULO_API tulo_picture* readipicture(const char* filename) {
+    return LoadPictureFile(filename, 0, 0);
 }
 
 extern "C" TULO_API void releaseipicture(tulo_picture* picture) {
@@ -99,7 +107,8 @@ extern "C" TULO_API void readimagefile(const char* filename, int left, int top, 
         if (!GetOpenFileNameA(&request)) return;
         filename = chosen;
     }
-    IPicture* picture = ToPicture(readipicture(filename));
+    // Held no larger than needed for the rectangle it is drawn into.
+    IPicture* picture = ToPicture(LoadPictureFile(filename, Extent(right, left), Extent(bottom, top)));
     if (picture == nullptr) {
         // A file that could not be read or decoded: grIOerror for graphresult
         // (without a current window there is no one to tell).
