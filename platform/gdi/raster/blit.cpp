@@ -103,34 +103,40 @@ void Combine(std::uint32_t* dst, const void* source, int n, Op op) {
     }
 }
 
-// One row of a block put: dst[0..n) combined with the n pixels at src, which
-// is caller memory (any alignment, unused bytes as the caller left them).
-void BlockRow(unsigned index, std::uint32_t* dst, const std::uint8_t* src, int n, const raster::Paint* pat, int dx,
-              int dy) {
+// The rows of a block put: height rows of n pixels at src, rowBytes apart
+// (caller memory: any alignment, unused bytes as the caller left them),
+// combined into the rows of dc from (left, top) on. The operation is chosen
+// once for all rows.
+void BlockRows(unsigned index, DeviceContext& dc, int left, int top, int n, int height, const std::uint8_t* src,
+               std::ptrdiff_t rowBytes) {
+    auto rows = [&](auto op) {
+        for (int r = 0; r < height; ++r, src += rowBytes) Combine(dc.Row(top + r) + left, src, n, op);
+    };
     switch (index) {
         case 0xCC:  // SRCCOPY
-            Combine(dst, src, n, [](__m128i, __m128i s) { return s; });
-            return;
+            return rows([](__m128i, __m128i s) { return s; });
         case 0xEE:  // SRCPAINT
-            Combine(dst, src, n, [](__m128i d, __m128i s) { return _mm_or_si128(d, s); });
-            return;
+            return rows([](__m128i d, __m128i s) { return _mm_or_si128(d, s); });
         case 0x88:  // SRCAND
-            Combine(dst, src, n, [](__m128i d, __m128i s) { return _mm_and_si128(d, s); });
-            return;
+            return rows([](__m128i d, __m128i s) { return _mm_and_si128(d, s); });
         case 0x66:  // SRCINVERT
-            Combine(dst, src, n, [](__m128i d, __m128i s) { return _mm_xor_si128(d, s); });
-            return;
+            return rows([](__m128i d, __m128i s) { return _mm_xor_si128(d, s); });
         case 0x33:  // NOTSRCCOPY
-            Combine(dst, src, n, [](__m128i, __m128i s) { return _mm_xor_si128(s, _mm_set1_epi32(-1)); });
-            return;
+            return rows([](__m128i, __m128i s) { return _mm_xor_si128(s, _mm_set1_epi32(-1)); });
         default:
             break;
     }
-    for (int i = 0; i < n; ++i) {
-        std::uint32_t s;
-        std::memcpy(&s, src + 4 * static_cast<std::size_t>(i), 4);
-        const std::uint32_t p = pat ? PatternAt(*pat, dx + i, dy) : 0;
-        dst[i] = Rop3(index, p, s, dst[i]);
+    raster::Paint pat;
+    const bool usePat = RopUsesPattern(index);
+    if (usePat) pat = raster::BrushPaint(dc, *dc.brush, R2_COPYPEN);
+    for (int r = 0; r < height; ++r, src += rowBytes) {
+        std::uint32_t* dst = dc.Row(top + r) + left;
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, src + 4 * static_cast<std::size_t>(i), 4);
+            const std::uint32_t p = usePat ? PatternAt(pat, left + i, top + r) : 0;
+            dst[i] = Rop3(index, p, v, dst[i]);
+        }
     }
 }
 
@@ -405,13 +411,8 @@ BOOL PutPixelBlock(HDC handle, int x, int y, int width, int height, const void* 
     const i64 x0 = std::max<i64>(dx0, c.left), x1 = std::min<i64>(dx0 + width, c.right);
     const i64 y0 = std::max<i64>(dy0, c.top), y1 = std::min<i64>(dy0 + height, c.bottom);
     if (x0 >= x1 || y0 >= y1) return TRUE;
-    raster::Paint pat;
-    const bool usePat = RopUsesPattern(index);
-    if (usePat) pat = raster::BrushPaint(*dst, *dst->brush, R2_COPYPEN);
-    const int n = static_cast<int>(x1 - x0), left = static_cast<int>(x0);
-    const std::uint8_t* src = block + (y0 - dy0) * rowBytes + (x0 - dx0) * 4;
-    for (int yy = static_cast<int>(y0); yy < y1; ++yy, src += rowBytes)
-        BlockRow(index, dst->Row(yy) + left, src, n, usePat ? &pat : nullptr, left, yy);
+    BlockRows(index, *dst, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+              static_cast<int>(y1 - y0), block + (y0 - dy0) * rowBytes + (x0 - dx0) * 4, rowBytes);
     return TRUE;
 }
 
