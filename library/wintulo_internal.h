@@ -40,15 +40,13 @@ using TULO__MouseHandler = void (*)(int x, int y);
 // slot and in the window table; freed when both have let go and no call uses
 // it any more (see the header comment).
 struct WindowData {
-    int width = 0;                  // client width in pixels
-    int height = 0;                 // client height in pixels
-    int initLeft = 0;               // outer left edge at creation (screen)
-    int initTop = 0;                // outer top edge at creation (screen)
-    std::string title;              // empty at creation: caption-less pop-up window (changed under mutex)
-    bool captionless = false;       // opened without a title: dragged by its frame
-    std::deque<char> keyQueue;      // keys for getch; special keys as 0 then the code (guarded by mutex)
-    unsigned char pendingLead = 0;  // first byte of a two-byte typed character (window thread only)
-    ArcCoordinates arcCoords{};     // last arc()
+    int width = 0;               // client width in pixels
+    int height = 0;              // client height in pixels
+    int initLeft = 0;            // outer left edge at creation (screen)
+    int initTop = 0;             // outer top edge at creation (screen)
+    std::string title;           // empty: caption-less pop-up window
+    std::deque<char> keyQueue;   // keys for getch; special keys as 0 then the code (guarded by mutex)
+    ArcCoordinates arcCoords{};  // last arc()
     int fillStyle = 0;
     int fillColor = 0;
     char userFillPattern[8] = {};
@@ -101,6 +99,13 @@ struct WindowData {
     plat::HBRUSH madeBrushes[PAGE_COUNT] = {};
     int madeBrushStyle[PAGE_COUNT] = {};
     plat::COLORREF madeBrushColor[PAGE_COUNT] = {};
+
+    // Opened without a title: dragged by its frame. Fixed at creation, while
+    // `title` changes with setwindowtitle (under the mutex).
+    bool captionless = false;
+    // The first byte of a two-byte typed character, waiting for its second
+    // half (window thread only; see keyboard.cpp).
+    unsigned char pendingLead = 0;
 
     // Set, under the mutex when it can be had, once the window is being
     // closed: from then on the lock is refused (TULO__Lock is false), so no
