@@ -86,6 +86,7 @@ extern "C" TULO_API void graphdefaults(void) {
 }
 
 extern "C" TULO_API void setgraphmode(int /*mode*/) {
+    TULO__GetWindowDataPtr(nullptr);  // without a window, the message names this call
     graphdefaults();
     cleardevice();
 }

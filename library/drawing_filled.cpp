@@ -9,6 +9,7 @@
 // read inside the lock too.
 #include <algorithm>
 #include <cmath>
+#include <source_location>
 
 #include "drawing_internal.h"
 #include "plat/gdi.h"
@@ -40,8 +41,8 @@ int DepthRise(int depth) {
     return static_cast<int>(static_cast<long double>(depth) * static_cast<long double>(std::tan(kThirtyDegrees)));
 }
 
-void PieFigure(int x, int y, int start, int end, int xradius, int yradius) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+void PieFigure(int x, int y, int start, int end, int xradius, int yradius, std::source_location where) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr, where);
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
     tulo::CurveGeometry g = tulo::CurveOf(x, y, xradius, yradius, start, end);
@@ -131,11 +132,11 @@ extern "C" TULO_API void fillpoly(int n, const int* points) {
 }
 
 extern "C" TULO_API void pieslice(int x, int y, int start, int end, int radius) {
-    PieFigure(x, y, start, end, radius, radius);
+    PieFigure(x, y, start, end, radius, radius, std::source_location::current());
 }
 
 extern "C" TULO_API void sector(int x, int y, int start, int end, int xradius, int yradius) {
-    PieFigure(x, y, start, end, xradius, yradius);
+    PieFigure(x, y, start, end, xradius, yradius, std::source_location::current());
 }
 
 extern "C" TULO_API void floodfill(int x, int y, int border) {

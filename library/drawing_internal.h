@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <source_location>
 
 #include "plat/gdi.h"
 #include "plat/types.h"
@@ -39,7 +40,7 @@ DashTable CreateUserStyle(unsigned pattern);
 // Remakes the pens of all four pages of the current window from its drawing
 // colour and line settings (a geometric pen with square caps, bevel joins and
 // the style's dash table). Takes the window's lock by itself.
-void CreateNewPen();
+void CreateNewPen(std::source_location where = std::source_location::current());
 
 // One new pen per page, as CreateNewPen makes them; a pen that could not be
 // made is null.

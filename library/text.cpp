@@ -130,12 +130,13 @@ std::string_view Printable(const char* text, std::size_t length, std::string& st
 }
 
 // Draws length bytes at (x, y) or, for outtext, at the current position.
-void DrawText(bool atPosition, int x, int y, const char* raw, std::size_t rawLength) {
+void DrawText(bool atPosition, int x, int y, const char* raw, std::size_t rawLength,
+              std::source_location where = std::source_location::current()) {
     std::string storage;
     const std::string_view printable = Printable(raw, rawLength, storage);
     const char* text = printable.data();
     const std::size_t length = printable.size();
-    Frame frame;
+    Frame frame(where);
     if (!frame) return;
     WindowData* wd = frame.window();
     const int mode = atPosition ? 1 : 0;
@@ -153,8 +154,8 @@ void DrawText(bool atPosition, int x, int y, const char* raw, std::size_t rawLen
 }
 
 // Height of a line of text: the height of "X" in the active page's font.
-int LineHeight() {
-    Frame frame;
+int LineHeight(std::source_location where = std::source_location::current()) {
+    Frame frame(where);
     if (!frame) return 0;
     SIZE size{0, 0};
     GetTextExtentPoint32A(frame.dc(), "X", 1, &size);
@@ -163,12 +164,12 @@ int LineHeight() {
 
 // The extent of text; printableOnly true measures it without its control
 // characters (its width), false as given (its height, which is the cell's).
-SIZE MeasureText(const char* raw, bool printableOnly) {
+SIZE MeasureText(const char* raw, bool printableOnly, std::source_location where = std::source_location::current()) {
     SIZE size{0, 0};
     std::string storage;
     const std::string_view text =
         printableOnly ? Printable(raw, raw ? std::strlen(raw) : 0, storage) : std::string_view(raw ? raw : "");
-    Frame frame;
+    Frame frame(where);
     if (!frame) return size;
     GetTextExtentPoint32A(frame.dc(), text.data(), static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX)),
                           &size);
@@ -267,6 +268,7 @@ TULO_API void outtextxy(int x, int y, const char* text) {
 }  // extern "C"
 
 TULO_API void outstreamxy(int x, int y, std::ostringstream& stream) {
+    TULO__GetWindowDataPtr(nullptr);  // without a window, the message names this call
     // Take the text and empty the stream in one step; writing starts over.
     const std::string text = stream.str();
     stream.str(std::string());
@@ -287,6 +289,7 @@ TULO_API void outstreamxy(int x, int y, std::ostringstream& stream) {
 }
 
 TULO_API void outstream(std::ostringstream& stream) {
+    TULO__GetWindowDataPtr(nullptr);  // without a window, the message names this call
     const int y = gety();
     const int x = getx();
     outstreamxy(x, y, stream);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -328,12 +329,32 @@ WindowData* WindowTable::Take(int id) {
 
 // A call that needs the current window while there is none is a programming
 // error of the caller: say so and end the program with a failure status.
-void TULO__NoCurrentWindow() {
-    showerrorbox("Drawing operation was attempted when there was no current window.");
+namespace {
+
+// The bare name of the function that a source location lies in: "void
+// bar(int, int, int, int)" gives "bar", a lambda inside getch "getch".
+std::string_view BareName(const char* function) {
+    std::string_view name(function != nullptr ? function : "");
+    name = name.substr(0, name.find('('));
+    const std::size_t start = name.find_last_of(" :*&");
+    if (start != std::string_view::npos) name.remove_prefix(start + 1);
+    return name;
+}
+
+}  // namespace
+
+void TULO__NoCurrentWindow(std::source_location where) {
+    const std::string_view name = BareName(where.function_name());
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%.*s%s was called when there was no current window; open a window first with initwindow() or "
+                  "initgraph().",
+                  static_cast<int>(name.size()), name.data(), name.empty() ? "A function" : "()");
+    showerrorbox(text);
     std::exit(1);
 }
 
-WindowData* TULO__GetWindowDataPtr(HWND hWnd) {
+WindowData* TULO__GetWindowDataPtr(HWND hWnd, std::source_location where) {
     if (hWnd != nullptr) {
         auto find = [hWnd] { return reinterpret_cast<WindowData*>(GetWindowLongA(hWnd, GWL_USERDATA)); };
         return Pin(find(), find);
@@ -341,7 +362,7 @@ WindowData* TULO__GetWindowDataPtr(HWND hWnd) {
     const int id = TULO__CurrentWindow.load(std::memory_order_acquire);
     auto find = [id] { return TULO__WindowTable.Record(id); };
     WindowData* wd = Pin(find(), find);
-    if (wd == nullptr) TULO__NoCurrentWindow();
+    if (wd == nullptr) TULO__NoCurrentWindow(where);
     return wd;
 }
 

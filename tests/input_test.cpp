@@ -491,9 +491,27 @@ TEST_F(InputWindow, CharactersAbove127ComeBackNegative) {
     pt::SetInputCharset("ISO-8859-1");
     pt::FeedText(hwnd_, "\xC3\xA9");  // é, 233
     EXPECT_EQ(Drain(), (std::vector<int>{-23}));
+    // In UTF-8 one key is one value up to U+00FF; beyond, its UTF-8 bytes.
     pt::SetInputCharset("UTF-8");
-    pt::FeedText(hwnd_, "\xC3\xA9\xC3\xBF");  // é ÿ as UTF-8 bytes
-    EXPECT_EQ(Drain(), (std::vector<int>{-61, -87, -61, -65}));
+    const struct {
+        const char* text;
+        std::vector<int> values;
+    } typed[] = {
+        {"\xC3\xA9", {-23}},  // é, 233
+        {"\xC3\xBF\xC2\x80"
+         "a",
+         {-1, -128, 'a'}},                   // ÿ, U+0080, a
+        {"\xE2\x82\xAC", {-30, -126, -84}},  // € as its three bytes
+        {"\xC5\x91", {-59, -111}},           // ő as its two bytes
+    };
+    for (const auto& t : typed) {
+        pt::FeedText(hwnd_, t.text);
+        EXPECT_EQ(Drain(), t.values) << t.text;
+    }
+    // A lead byte not followed by its second half goes as it was.
+    PostMessageA(hwnd_, WM_CHAR, 0xC3, 1);
+    PostMessageA(hwnd_, WM_CHAR, 'b', 1);
+    EXPECT_EQ(Drain(), (std::vector<int>{-61, 'b'}));
     pt::SetInputCharset(nullptr);
     // The library's handler takes the low 8 bits of any character message.
     PostMessageA(hwnd_, WM_CHAR, 0x1FF, 1);
