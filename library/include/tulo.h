@@ -258,7 +258,14 @@ typedef struct ArcCoordinates {
 
 /* Opens a window with a width x height client area, title (empty: a caption-less
    window), outer top-left corner at (left, top); makes it current and returns its
-   id, or -1 on failure. closeBehaviour true: the close box ends the program. */
+   id, or -1 on failure. closeBehaviour true: the close box ends the program.
+   A window larger than the screen keeps its size and is placed with its caption on the screen.
+
+   @par The window menu
+   F10, Shift+F10 and the Menu key open the window menu in every window (these keys never reach getch);
+   Alt+Space does too where the window manager leaves it to the window, and so does a right click on the
+   frame of a caption-less window. It offers "Save image as...", the three print sizes, and on a real
+   display Move (arrow keys, Enter keeps, Escape goes back; a hint shows while it is on), Minimize and Close. */
 TULO_API int initwindow(int width, int height, const char* title TULO_DEFAULT(TULO__DEFAULT_TITLE),
                         int left TULO_DEFAULT(TULO__DEFAULT_LEFT), int top TULO_DEFAULT(TULO__DEFAULT_TOP),
                         bool doubleBuffer TULO_DEFAULT(TULO__DEFAULT_DOUBLE_BUFFER),
