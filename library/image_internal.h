@@ -11,6 +11,12 @@ namespace tulo {
 // A memory device context with a page-compatible bitmap of width x height
 // selected; false (`!scratch`) when either cannot be made. Restores and
 // deletes both when it goes.
+// writeimagefile's PNG and JPEG files: for a name ending in .png, .jpg or
+// .jpeg (any case) writes the w x h pixels of `bitmap` (selected in `dc`) in
+// that format, `written` telling whether the file was written whole, and
+// answers true; false for every other name (a BMP file, written by the caller).
+bool WriteEncodedPicture(const char* name, plat::HDC dc, plat::HBITMAP bitmap, int w, int h, bool& written);
+
 struct Scratch {
     Scratch(plat::HDC page, std::int64_t width, std::int64_t height);
     ~Scratch();

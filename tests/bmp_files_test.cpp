@@ -97,7 +97,7 @@ TEST_F(BmpTest, WindowMenuSavesTheVisualPageOfItsOwnWindow) {
     const auto requests = plat::testing::FileDialogRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[0].save);
-    EXPECT_EQ(requests[0].filter, "Bitmap files (*.bmp)|*.BMP");
+    EXPECT_EQ(requests[0].filter, "Bitmap files (*.bmp)|*.BMP|PNG files (*.png)|*.png");
     EXPECT_EQ(requests[0].flags, 0x8806u);
     EXPECT_EQ(requests[0].maxFile, 261u);
 

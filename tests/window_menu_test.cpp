@@ -1,7 +1,7 @@
-// The window menu: what it lists, Alt+Space and a right click on the caption
-// opening it, the chosen entry reaching the window as WM_SYSCOMMAND, moving
-// the window with the keys, and the keyboard and pointer rules of the list it
-// shows.
+// The window menu: what it lists, Alt+Space, F10, Shift+F10, the Menu key and
+// a right click on the caption opening it, the chosen entry reaching the
+// window as WM_SYSCOMMAND, moving the window with the keys, and the keyboard
+// and pointer rules of the list it shows.
 #include <gtest/gtest.h>
 
 #include "display/display.h"
@@ -56,6 +56,24 @@ TEST(WindowMenu, AltSpaceListsTheEntriesAndSendsTheChosenOne) {
         << "no minimise entry without a minimise box, nor on the in-memory display";
     EXPECT_EQ(OwnCommands(w.record), std::vector<WPARAM>{7});
     EXPECT_TRUE(w.record.Messages(WM_CHAR).empty()) << "the space of Alt+Space is no character";
+    pt::ResetMenus();
+}
+
+TEST(WindowMenu, F10ShiftF10AndTheMenuKeyOpenItOncePerPress) {
+    pt::ResetMenus();
+    window_support::WindowThread w("keys");
+    pt::FeedKeyPress(w.hwnd, VK_F10);
+    pt::FeedKeyDown(w.hwnd, VK_LSHIFT);
+    pt::FeedKeyPress(w.hwnd, VK_F10);
+    pt::FeedKeyUp(w.hwnd, VK_LSHIFT);
+    pt::FeedKeyPress(w.hwnd, VK_APPS);
+    pt::FeedKeyDown(w.hwnd, VK_F10);
+    pt::FeedKeyDown(w.hwnd, VK_F10);  // held: the repeat opens nothing more
+    pt::FeedKeyUp(w.hwnd, VK_F10);
+    pt::FeedKeyPress(w.hwnd, VK_F1 + 8);  // F9, an ordinary function key, opens nothing
+    ASSERT_TRUE(pt::Sync(w.hwnd));
+    EXPECT_EQ(pt::OpenedMenus().size(), 4u);
+    EXPECT_TRUE(w.record.Messages(WM_CHAR).empty());
     pt::ResetMenus();
 }
 

@@ -434,6 +434,13 @@ TULO_API int tulo_version(void);
  * goes to page 0 and the window shows page 0, unless \p doubleBuffer is true: then drawing goes to page 1 while
  * the window shows page 0, so nothing drawn appears until swapbuffers() (or setvisualpage()) shows it; a window
  * opened that way stays black until its first swap. The new window starts with the defaults of graphdefaults().
+ * A window larger than the screen keeps its size (its pages and coordinates) and is placed with its caption on the
+ * screen.
+ *
+ * **The window menu.** F10, Shift+F10 and the Menu key open the window menu in every window (these keys never
+ * reach getch()); Alt+Space does too where the window manager leaves it to the window, and so does a right click
+ * on the frame of a caption-less window. It offers "Save image as...", the three print sizes, and on a real
+ * display Move (arrow keys, Enter keeps, Escape goes back; a hint shows while it is on), Minimize and Close.
  * \param width, height  client area in pixels, 0 to 32767 each
  * \param title  window caption (UTF-8); "" makes a window without caption, dragged by its frame
  * \param left, top  screen position of the window's outer top-left corner, in pixels
