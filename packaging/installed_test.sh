@@ -56,7 +56,7 @@ for exe in ./hello ./hello_static ./cmake/build/hello_cmake; do
     tulo-run "$exe" --keys space --shot "$exe.png" >run.log 2>&1 || { cat run.log; fail "tulo-run $exe"; }
     [ -s "$exe.png" ] || fail "tulo-run saved no picture of $exe"
 done
-dpkg-deb -c "$debs"/libtulo-dev_*.deb | grep -q 'man3/circle\.3tulo\.gz' || fail "libtulo-dev holds no page circle(3tulo)"
+dpkg-deb -c "$debs"/libtulo-dev_*.deb | grep 'man3/circle\.3tulo\.gz' >/dev/null || fail "libtulo-dev holds no page circle(3tulo)"
 # Where dpkg installs manual pages at all (some images leave them out), man finds it.
 if command -v man >/dev/null && [ -e /usr/share/man/man3/circle.3tulo.gz ]; then
     man -w 3tulo circle >/dev/null || fail "man 3tulo circle finds no page"

@@ -1193,7 +1193,8 @@ TULO_API int getmaxmode(void);
 /**
  * A name for the current window's mode.
  * \param mode  not used
- * \return "<width>*<height> VGAHI" in a buffer that the next call overwrites
+ * \return the text "WIDTH*HEIGHT VGAHI" of the window (such as "640*480 VGAHI") in a buffer that the next call
+ *         overwrites
  * \window
  * \par Threads
  * Any thread, but the buffer is shared: copy it before another thread calls.
@@ -1668,8 +1669,8 @@ typedef struct tulo_dib_header {
  * Failures are not reported.
  *
  * \code
- * writeimagefile("drawing.bmp");                      // the whole active page
- * writeimagefile("corner.bmp", 0, 0, 99, 99, false);  // a corner of what the window shows
+ * writeimagefile("drawing.bmp");                      // C++: the whole active page
+ * writeimagefile("corner.bmp", 0, 0, 99, 99, true, NULL);  // C takes every argument
  * \endcode
  */
 TULO_API void writeimagefile(const char* filename TULO_DEFAULT(0), int left TULO_DEFAULT(0), int top TULO_DEFAULT(0),
@@ -1946,7 +1947,8 @@ TULO_API void releaseipicture(tulo_picture* picture);
  * Failures are not reported.
  *
  * \code
- * printimage("My drawing", 4.5);   // 4.5 inches wide, heading at 0.75, 0.75 inch
+ * printimage("My drawing", 4.5);   // C++: 4.5 inches wide, heading at 0.75, 0.75 inch
+ * printimage("My drawing", 4.5, 0.75, 0.75, 0, 0, getmaxx(), getmaxy(), true, NULL);   // the same in C
  * \endcode
  */
 TULO_API void printimage(const char* title TULO_DEFAULT(nullptr), double width_in TULO_DEFAULT(7.0),

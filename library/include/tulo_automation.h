@@ -5,15 +5,18 @@
  *
  * Programs that do not include this header are driven through the environment, read once when the library
  * loads:
+ * \verbatim
  *   TULO_HEADLESS=1      every window lives on the in-memory display, even where a screen exists;
- *   TULO_SNAPSHOT=DIR    each window's picture is saved as DIR/\<program\>-\<window id\>.png when closegraph
+ *   TULO_SNAPSHOT=DIR    each window's picture is saved as DIR/<program>-<window id>.png when closegraph
  *                        closes it and, for the windows still open, when the program ends (return from main,
  *                        exit from any thread, the close box);
  *   TULO_EVENTS=SCRIPT   the events of SCRIPT are played one at a time, each when the program waits for input;
  *                        an unreadable script is reported on standard error and nothing is played.
+ * \endverbatim
  * The tulo-run tool sets these for the program it runs.
  *
  * Event scripts: events separated by white space, played in order.
+ * \verbatim
  *   a  Z  7  +  é       a key that types that character (an upper-case letter with Shift)
  *   Return  Escape  BackSpace  Tab  space  Up  Down  Left  Right  Home  End  Prior  Next  Insert  Delete
  *   F1 .. F12           named keys, as the X keyboard names them (Enter, Esc, Page_Up, Page_Down too)
@@ -29,6 +32,7 @@
  *   move:X,Y            the pointer moves to (X, Y)
  *   drag:X1,Y1,X2,Y2    the left button goes down at (X1, Y1), the pointer moves to (X2, Y2), the button goes up
  *   wait:MS             a pause: for MS milliseconds the program's waits find no input
+ * \endverbatim
  * Names are compared without regard to case. Separate clicks never merge into a double click.
  *
  * Waiting for input: getch blocking on an empty key queue, or kbhit, ismouseclick or getmouseclick finding
