@@ -98,7 +98,11 @@ std::string CurrentDir() {
 }
 
 bool ValidName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 100) return false;
+    // The summary's own files share the output folder with the programs' folders.
+    if (name.empty() || name == "." || name == ".." || name.size() > 100 || name == "summary.csv" ||
+        name == "summary.json") {
+        return false;
+    }
     return std::all_of(name.begin(), name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._-", c); });
 }

@@ -91,6 +91,21 @@ std::string WindowFile(const std::string& path, int id) {
 // The library's recordings in our directory become the user's files. One it
 // could not finish (the program was stopped or died) lacks its last byte,
 // which is added here.
+// Our directory and what is in it, gone.
+void RemoveRecordDir() {
+    const std::string& dir = S().recordDir;
+    if (dir.empty()) return;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                unlink((dir + "/" + e->d_name).c_str());
+            }
+        }
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
 void KeepRecordings(bool& failed) {
     Settings& s = S();
     if (s.recordDir.empty()) return;
@@ -130,15 +145,7 @@ void KeepRecordings(bool& failed) {
         }
     }
     if (found.empty()) s.report.push_back("  record:  none (no window painted anything)");
-    if (DIR* dir = opendir(s.recordDir.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                unlink((s.recordDir + "/" + e->d_name).c_str());
-            }
-        }
-        closedir(dir);
-    }
-    rmdir(s.recordDir.c_str());
+    RemoveRecordDir();
 }
 
 }  // namespace
@@ -224,6 +231,7 @@ void AddEnvironment(std::vector<std::string>& environment, const std::string& pr
         s.recordDir.clear();
         return;
     }
+    std::atexit(RemoveRecordDir);  // also when the program could not be started
     environment.push_back("TULO_RECORD=" + s.recordDir + "/record.gif");
 }
 
