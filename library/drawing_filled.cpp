@@ -63,6 +63,7 @@ static_assert(sizeof(POINT) == 2 * sizeof(int) && alignof(POINT) == alignof(int)
 
 extern "C" TULO_API void bar(int left, int top, int right, int bottom) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    tulo::OrderCorners(left, top, right, bottom);  // reversed corners fill the same bar
     const RECT rect{left, top, right, bottom};
     tulo::Frame frame(wd);
     if (!frame) return;
@@ -76,6 +77,7 @@ extern "C" TULO_API void bar(int left, int top, int right, int bottom) {
 
 extern "C" TULO_API void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    tulo::OrderCorners(left, top, right, bottom);  // reversed corners draw the same bar
     const int d = DepthRise(depth);
     const int backRight = tulo::AddSat(right, depth);
     const int backLeft = tulo::AddSat(left, depth);

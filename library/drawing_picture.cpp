@@ -15,7 +15,7 @@ using namespace plat;
 
 namespace {
 
-// Files larger than this cannot hold a picture the loader accepts.
+// The most file bytes read into memory for one picture.
 constexpr DWORD kMaxFileBytes = DWORD{1} << 30;
 
 IPicture* ToPicture(tulo_picture* picture) {
@@ -38,8 +38,15 @@ extern "C" TULO_API tulo_picture* readipicture(const char* filename) {
     const DWORD size = GetFileSize(file, &high);
     // A size that does not fit in 32 bits (or a file no picture can come
     // from) is refused here rather than read short.
-    if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0 || size > kMaxFileBytes) {
+    // A file of no bytes holds no picture; a FIFO or device (whose size is
+    // 0) is refused here before any read could wait on it.
+    if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || size == 0) {
         CloseHandle(file);
+        return nullptr;
+    }
+    if (high != 0 || size > kMaxFileBytes) {
+        CloseHandle(file);
+        showerrorbox("Insufficient memory to read image");
         return nullptr;
     }
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -93,7 +100,15 @@ extern "C" TULO_API void readimagefile(const char* filename, int left, int top, 
         filename = chosen;
     }
     IPicture* picture = ToPicture(readipicture(filename));
-    if (picture == nullptr) return;
+    if (picture == nullptr) {
+        // A file that could not be read or decoded: grIOerror for graphresult
+        // (without a current window there is no one to tell).
+        if (TULO__CurrentWindow.load(std::memory_order_acquire) != WINDOW_NONE) {
+            tulo::Frame frame;
+            if (frame) frame.window()->errorCode = grIOerror;
+        }
+        return;
+    }
 
     tulo::Frame frame;
     if (frame) {

@@ -2,7 +2,10 @@
 // BMP file, under the caller's name or one chosen in the save dialog.
 //
 // The dialog is shown before the window is locked; the lock is then held from
-// the copy of the rectangle until the file is written and closed.
+// the copy of the rectangle until the file is written and closed. The file is
+// replaced only by a complete picture (SaveDIB writes beside it and renames);
+// a save that fails leaves the window's error code grIOerror for graphresult,
+// a cancelled dialog leaves it alone.
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +27,15 @@ void AddExtension(char* name) {
     if (n > 3 && name[n - 4] == '.') return;
     if (n > 255) return;
     std::memcpy(name + n, ".BMP", 5);
+}
+
+// Writes the pixels of `bitmap` to `filename` as a BMP file; false when
+// the picture could not be made or the file not written.
+bool SaveBmp(HBITMAP bitmap, const char* filename) {
+    tulo_hdib dib = BitmapToDIB(reinterpret_cast<tulo_hbitmap>(bitmap), nullptr);
+    const bool saved = dib != nullptr && SaveDIB(dib, filename) == 0;
+    DestroyDIB(dib);
+    return saved;
 }
 
 }  // namespace
@@ -55,10 +67,11 @@ extern "C" TULO_API void writeimagefile(const char* filename, int left, int top,
     const int w = std::abs(right - left) + 1;
     const int h = std::abs(bottom - top) + 1;
     tulo::Scratch scratch(page, w, h);
-    if (!scratch) return;
-    BitBlt(scratch.dc, 0, 0, w, h, page, left, top, SRCCOPY);
-    tulo_hdib dib = BitmapToDIB(reinterpret_cast<tulo_hbitmap>(scratch.bitmap), nullptr);
-    if (dib != nullptr) SaveDIB(dib, filename);
-    frame.Unlock();
-    DestroyDIB(dib);
+    bool saved = false;
+    if (scratch) {
+        const POINT corner = tulo::PageCorner(page, left, top);
+        BitBlt(scratch.dc, 0, 0, w, h, page, corner.x, corner.y, SRCCOPY);
+        saved = SaveBmp(scratch.bitmap, filename);
+    }
+    if (!saved) wd->errorCode = grIOerror;
 }

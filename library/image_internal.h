@@ -29,4 +29,25 @@ inline int ClampToWindow(int v, int size) {
     return v >= size ? size - 1 : v;
 }
 
+// The window menu's Save and Print take exactly what the window shows: the
+// visual page in device coordinates, whatever viewport the program set. The
+// public writeimagefile and printimage name rectangles in the viewport's
+// coordinates. While a DeviceCopy lives, the copies that the calling thread
+// makes through PageCorner read device coordinates.
+inline thread_local bool tl_deviceCopy = false;
+struct DeviceCopy {
+    DeviceCopy() : previous_(tl_deviceCopy) { tl_deviceCopy = true; }
+    ~DeviceCopy() { tl_deviceCopy = previous_; }
+    DeviceCopy(const DeviceCopy&) = delete;
+    DeviceCopy& operator=(const DeviceCopy&) = delete;
+
+  private:
+    bool previous_;
+};
+
+// The corner (left, top) of a copy out of page, in the page's logical
+// coordinates, as BitBlt reads its source: itself, or under a DeviceCopy the
+// logical point of device pixel (left, top).
+plat::POINT PageCorner(plat::HDC page, int left, int top);
+
 }  // namespace tulo

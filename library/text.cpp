@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "drawing_internal.h"
 #include "plat/gdi.h"
@@ -114,8 +115,26 @@ void BuildFont(Frame& frame) {
     }
 }
 
+// Control characters (bytes 1 to 31: the line feed that ctime leaves, tabs,
+// carriage returns) are neither drawn nor measured. Returns the text itself
+// when it holds none, else its copy without them in `storage`.
+std::string_view Printable(const char* text, std::size_t length, std::string& storage) {
+    const std::string_view whole(text != nullptr ? text : "", text != nullptr ? length : 0);
+    const auto control = [](char ch) { return static_cast<unsigned char>(ch) < 32; };
+    if (std::none_of(whole.begin(), whole.end(), control)) return whole;
+    storage.reserve(whole.size());
+    for (char ch : whole) {
+        if (!control(ch)) storage += ch;
+    }
+    return storage;
+}
+
 // Draws length bytes at (x, y) or, for outtext, at the current position.
-void DrawText(bool atPosition, int x, int y, const char* text, std::size_t length) {
+void DrawText(bool atPosition, int x, int y, const char* raw, std::size_t rawLength) {
+    std::string storage;
+    const std::string_view printable = Printable(raw, rawLength, storage);
+    const char* text = printable.data();
+    const std::size_t length = printable.size();
     Frame frame;
     if (!frame) return;
     WindowData* wd = frame.window();
@@ -142,12 +161,16 @@ int LineHeight() {
     return size.cy;
 }
 
-SIZE MeasureText(const char* text) {
+// The extent of text; printableOnly true measures it without its control
+// characters (its width), false as given (its height, which is the cell's).
+SIZE MeasureText(const char* raw, bool printableOnly) {
     SIZE size{0, 0};
+    std::string storage;
+    const std::string_view text =
+        printableOnly ? Printable(raw, raw ? std::strlen(raw) : 0, storage) : std::string_view(raw ? raw : "");
     Frame frame;
     if (!frame) return size;
-    const std::size_t length = text ? std::strlen(text) : 0;
-    GetTextExtentPoint32A(frame.dc(), text ? text : "", static_cast<int>(std::min<std::size_t>(length, INT32_MAX)),
+    GetTextExtentPoint32A(frame.dc(), text.data(), static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX)),
                           &size);
     return size;
 }
@@ -226,11 +249,11 @@ TULO_API void gettextsettings(TextSettings* settings) {
 }
 
 TULO_API int textwidth(const char* text) {
-    return tulo::MeasureText(text).cx;
+    return tulo::MeasureText(text, true).cx;
 }
 
 TULO_API int textheight(const char* text) {
-    return tulo::MeasureText(text).cy;
+    return tulo::MeasureText(text, false).cy;
 }
 
 TULO_API void outtext(const char* text) {

@@ -461,6 +461,7 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
     wd->initTop = top;
     try {
         wd->title = title != nullptr ? title : "";  // no title: the caption-less window
+        wd->captionless = wd->title.empty();
     } catch (const std::bad_alloc&) {
         ShowSizeError(width, height, "not enough memory");
         FreeRecord(wd);
@@ -559,4 +560,21 @@ extern "C" TULO_API int getcurrentwindow(void) {
 
 extern "C" TULO_API void setcurrentwindow(int id) {
     if (IsOpenWindow(id)) TULO__CurrentWindow.store(id, std::memory_order_release);
+}
+
+extern "C" TULO_API void setwindowtitle(const char* title) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (title == nullptr) return;
+    std::string text;
+    try {
+        text = title;
+    } catch (const std::bad_alloc&) {
+        return;  // the window keeps its title
+    }
+    {
+        tulo::Frame frame(wd);
+        if (!frame) return;
+        wd->title.swap(text);  // the old title is freed outside the lock
+    }
+    SetWindowTextA(wd->hWnd, title);
 }

@@ -44,7 +44,8 @@ struct WindowData {
     int height = 0;              // client height in pixels
     int initLeft = 0;            // outer left edge at creation (screen)
     int initTop = 0;             // outer top edge at creation (screen)
-    std::string title;           // empty: caption-less pop-up window
+    std::string title;           // empty at creation: caption-less pop-up window (changed under mutex)
+    bool captionless = false;    // opened without a title: dragged by its frame
     std::deque<char> keyQueue;   // keys for getch; special keys as 0 then the code (guarded by mutex)
     ArcCoordinates arcCoords{};  // last arc()
     int fillStyle = 0;

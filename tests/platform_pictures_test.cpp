@@ -318,6 +318,13 @@ TEST(PlatformPictures, LyingHeadersTruncatedFilesAndHugePicturesAreRefused) {
     Emf emf;
     emf.Record(43, {0, 0, 10, 10});
     const Bytes emfFile = emf.File(0, 0, 100, 100, 0);
+    // Cut short, then given the end marker again: libjpeg would fill a grey hole.
+    const Bytes bigJpeg = MakeJpeg(Quadrants(64, 64, 0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFFFFFFu), 90);
+    std::size_t sos = 0;
+    while (sos + 1 < bigJpeg.size() && !(bigJpeg[sos] == 0xFF && bigJpeg[sos + 1] == 0xDA)) ++sos;
+    Bytes jpegWithEnd = Cut(bigJpeg, sos + (bigJpeg.size() - sos) / 2);  // half of the scan data
+    jpegWithEnd.insert(jpegWithEnd.end(), {0xFF, 0xD9});
+    const Bytes emfWithoutEnd = Cut(emfFile, emfFile.size() - 20);  // the end record is 20 bytes
     const struct {
         const char* name;
         Bytes file;
@@ -337,12 +344,17 @@ TEST(PlatformPictures, LyingHeadersTruncatedFilesAndHugePicturesAreRefused) {
         {"gif screen wider than 32768", With16(gif, 6, 40000)},
         {"gif cut in its pixels", Cut(gif, gif.size() - 6)},
         {"jpeg wider than 32768", jpeg},
+        {"jpeg cut short that ends with an end marker", jpegWithEnd},
         {"icon image beyond the file", With32(icon, 6 + 12, 0x7FFFFFF0u)},
         {"icon cut in its mask", Cut(icon, icon.size() - 4)},
         {"wmf record running past the end", With32(wmfFile, 40, 0x10000)},
         {"wmf of empty bounds", With16(wmfFile, 10, 0)},
         {"emf record running past the end", With32(emfFile, 92, 0x1000)},
         {"emf record size not a multiple of 4", With32(emfFile, 92, 26)},
+        {"emf cut at a record's end", emfWithoutEnd},
+        {"emf without an end record, its size fixed",
+         With32(emfWithoutEnd, 48, static_cast<std::uint32_t>(emfWithoutEnd.size()))},
+        {"wmf cut at a record's end", Cut(wmfFile, wmfFile.size() - 6)},
         {"not a picture", Bytes{'G', 'I', 'F', '8', '9', 'a'}},
         {"nothing at all", Bytes{}},
     };

@@ -2,7 +2,8 @@
 // files in grey, colour, CMYK or YCCK. The EXIF orientation is not applied:
 // the rows are drawn as stored.
 //
-// A file that ends early is refused (libjpeg would fill the rest in grey);
+// A file that ends early is refused (libjpeg would fill the rest in grey), also
+// one cut short that still ends with an end marker;
 // other warnings (stray bytes between markers) are tolerated.
 //
 // libjpeg reports errors by a long jump back to the decoding function, so
@@ -39,7 +40,12 @@ struct ErrorManager {
 
 void OnMessage(j_common_ptr cinfo, int level) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && err->base.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+    // The data ran out (JPEG_EOF), or a marker came where scan data was due
+    // (HIT_MARKER: a file cut short and given an end marker): libjpeg fills
+    // the rest in grey.
+    if (level < 0 && (err->base.msg_code == JWRN_JPEG_EOF || err->base.msg_code == JWRN_HIT_MARKER)) {
+        err->truncated = true;
+    }
 }
 
 void Quiet(j_common_ptr) {}
