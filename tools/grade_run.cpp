@@ -213,12 +213,23 @@ int TakeOptions(int argc, char** argv) {
     return out;
 }
 
+// A variable as tulo-run was started with it: the library in tulo-run itself
+// takes TULO_RECORD out of the environment as it loads.
+static std::string InitialVariable(const std::string& name) {
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    }
+    return "";
+}
+
 void AddEnvironment(std::vector<std::string>& environment, const std::string& privateDir) {
     Settings& s = S();
+    // Asked for in the environment: recorded as --record would.
+    const std::string asked = InitialVariable("TULO_RECORD");
+    if (s.recordPath.empty() && EndsWith(asked, ".gif")) s.recordPath = asked;
     for (auto it = environment.begin(); it != environment.end();) {
         if (it->rfind("TULO_RECORD=", 0) == 0) {
-            // Asked for in the environment: recorded as --record would.
-            if (s.recordPath.empty() && EndsWith(it->substr(12), ".gif")) s.recordPath = it->substr(12);
             it = environment.erase(it);
         } else {
             ++it;
