@@ -154,6 +154,16 @@ int TakeOptions(int argc, char** argv) {
     Settings& s = S();
     // The runner's own options that take a value: their values are not ours.
     static const char* const runnerValues[] = {"--keys", "--click", "--events", "--shot", "--timeout", "--stdin"};
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--batch") != 0) continue;
+        // The manifest or folder first, then every other argument in order.
+        if (i + 1 >= argc) Usage("--batch needs a manifest file or a folder of programs");
+        std::vector<std::string> rest{argv[i + 1]};
+        for (int j = 1; j < argc; ++j) {
+            if (j != i && j != i + 1) rest.push_back(argv[j]);
+        }
+        std::exit(RunBatch(rest));
+    }
     int out = 1;
     bool tolerance = false;
     for (int i = 1; i < argc; ++i) {
@@ -161,15 +171,6 @@ int TakeOptions(int argc, char** argv) {
         if (arg == "--") {
             while (i < argc) argv[out++] = argv[i++];
             break;
-        }
-        if (arg == "--batch") {
-            // The manifest or folder first, then every other argument in order.
-            if (i + 1 >= argc) Usage("--batch needs a manifest file or a folder of programs");
-            std::vector<std::string> rest{argv[i + 1]};
-            for (int j = 1; j < argc; ++j) {
-                if (j != i && j != i + 1) rest.push_back(argv[j]);
-            }
-            std::exit(RunBatch(rest));
         }
         std::string name = arg, value;
         bool hasValue = false;
