@@ -16,7 +16,8 @@
 // hidden name (.OUT.gif.XXXXXX): each frame goes out whole when it is shown,
 // with a provisional duration that is corrected once the next change comes.
 // When the window closes or the program ends the last frame gets its real
-// duration, the trailer is added and the file takes its name. A program that
+// duration, the trailer is added and the file is written to its place by the
+// platform's safe writer. A program that
 // dies leaves the hidden file one byte short of a complete GIF (tulo-run adds
 // that byte).
 //
@@ -36,7 +37,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "plat/gdi.h"
+#include "plat/kernel.h"
 #include "record_internal.h"
 
 using namespace plat;
@@ -132,15 +133,6 @@ int Output(GifFileType* gif, const GifByteType* data, int length) {
 
 void Warn(const Recorder& r, const char* what) {
     std::fprintf(stderr, "tulo: recording of window %d (%s): %s\n", r.id, r.target.c_str(), what);
-}
-
-// The permission bits a new file gets here.
-mode_t NewFileMode() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
-    }
-    return 0644;
 }
 
 void SetDelay(Recorder& r, long long cs) {
@@ -250,17 +242,23 @@ void Finish(Recorder& r) {
     const bool ok = EGifCloseFile(r.gif, &error) == GIF_OK && !r.done;
     r.gif = nullptr;
     r.done = true;
-    const bool closed = close(r.fd) == 0;
+    // The working file becomes the recording through the one writer of files.
+    const bool written =
+        ok && WriteFileSafely(r.target.c_str(), [&](std::FILE* out) {
+            char buffer[65536];
+            for (off_t at = 0;;) {
+                const ssize_t n = pread(r.fd, buffer, sizeof buffer, at);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return n == 0;
+                if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
+                    return false;
+                at += n;
+            }
+        });
+    close(r.fd);
     r.fd = -1;
-    struct stat st;
-    if (lstat(r.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        Warn(r, "not a regular file; left as it was");
-    } else if (!ok || !closed || std::rename(r.temp.c_str(), r.target.c_str()) != 0) {
-        Warn(r, "could not be written");
-    } else {
-        return;
-    }
     unlink(r.temp.c_str());
+    if (!written) Warn(r, "could not be written (not a regular file, or no room)");
 }
 
 void AtExit() {
@@ -278,12 +276,6 @@ std::string TargetFor(const std::string& target, int id) {
         const std::size_t at =
             dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
         path.insert(at, "-" + std::to_string(id));
-    }
-    // A link keeps pointing at the recording: its target is replaced.
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) path = real;
-        std::free(real);
     }
     return path;
 }
@@ -307,7 +299,6 @@ Recorder* Begin(State& s, WindowData* wd) {
         r->done = true;
         return r;
     }
-    fchmod(r->fd, NewFileMode());
     int error = 0;
     r->gif = EGifOpen(r, Output, &error);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);

@@ -427,7 +427,8 @@ TEST(GradingRecord, EveryChangeIsAFrameAtItsTimeInTheExactColours) {
 TEST(GradingRecord, AProgramStoppedByTheRunnerStillLeavesAPlayableRecording) {
     Folder dir;
     fs::copy_file(STUDENT_PROGRAM, dir / "hang");
-    ASSERT_EQ(RunIn({TULO_RUN, "--record", "hang.gif", "--timeout", "1", dir / "hang"}, dir.path.string()), 124);
+    // Asked for through the environment, as for a program run without tulo-run.
+    ASSERT_EQ(RunIn({TULO_RUN, "--timeout", "1", dir / "hang"}, dir.path.string(), {"TULO_RECORD=hang.gif"}), 124);
     int width = 0, height = 0;
     const std::vector<Frame> frames = ReadGif(dir / "hang.gif", width, height);
     ASSERT_GE(frames.size(), 1u) << Slurp(dir / "output.txt");

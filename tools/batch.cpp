@@ -55,6 +55,7 @@ using Clock = std::chrono::steady_clock;
 struct Entry {
     std::string name;
     std::string program;
+    std::string written;  // the program as the manifest or the command line named it
     std::vector<std::string> args;
     std::vector<std::string> options;  // for tulo-run, in the order written
     std::string expect;
@@ -97,7 +98,11 @@ std::string CurrentDir() {
 }
 
 bool ValidName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 100) return false;
+    // The summary's own files share the output folder with the programs' folders.
+    if (name.empty() || name == "." || name == ".." || name.size() > 100 || name == "summary.csv" ||
+        name == "summary.json") {
+        return false;
+    }
     return std::all_of(name.begin(), name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._-", c); });
 }
@@ -114,6 +119,7 @@ void Apply(Entry& e, const std::string& key, const std::string& value, const std
            const std::string& where) {
     if (key == "program") {
         e.program = Absolute(value, base);
+        e.written = value;
     } else if (key == "args") {
         e.args = Words(value);
     } else if (key == "keys" || key == "click" || key == "events") {
@@ -191,6 +197,7 @@ std::vector<Entry> ReadFolder(const std::string& folder, const std::string& expe
             Entry e;
             e.name = ValidName(name) ? name : "program" + std::to_string(entries.size() + 1);
             e.program = path;
+            e.written = folder + (folder.back() == '/' ? "" : "/") + name;
             if (referenceFolder) {
                 const std::string ref = Absolute(expect, CurrentDir()) + "/" + name + ".png";
                 if (access(ref.c_str(), R_OK) == 0) e.expect = ref;
@@ -462,7 +469,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
         Outcome& o = outcomes[i];
         ++counts[o.verdict];
         auto value = [&](const std::string& column) -> std::string {
-            if (column == "program") return e.program;
+            if (column == "program") return e.written;
             if (column == "verdict") return o.verdict;
             if (column == "status") return std::to_string(o.status);
             if (column == "seconds") {

@@ -35,9 +35,10 @@ struct Picture {
 bool ReadPng(const std::string& path, Picture& picture, std::string& error);
 // Writes an 8-bit RGB PNG safely (see WriteFile). False, with `error`.
 bool WritePng(const std::string& path, const Picture& picture, std::string& error);
-// Every file tulo-run writes goes through here: a new file beside `path`,
-// renamed over it once `write` succeeded; a target that is not a regular file
-// is refused; a symbolic link is followed and its target replaced.
+// Every file tulo-run writes goes through here, and from here through the
+// platform's safe writer: a new file beside `path`, renamed over it once
+// `write` succeeded; a symbolic link is followed and its target replaced; a
+// target that is not a regular file is written into or refused, never replaced.
 bool WriteFile(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& error);
 
 // How far two pictures may differ and still match.

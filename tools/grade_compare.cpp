@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "grade.h"
+#include "plat/kernel.h"
 
 namespace grade {
 namespace {
@@ -150,59 +151,15 @@ bool WritePng(const std::string& path, const Picture& picture, std::string& erro
 }
 
 bool WriteFile(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& error) {
-    std::string target = path;
+    if (plat::WriteFileSafely(path.c_str(), write)) return true;
+    const unsigned long code = plat::GetLastError();
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // The file the link names is replaced, the link stays.
-        char* real = realpath(path.c_str(), nullptr);
-        if (real == nullptr) {
-            error = Errno("cannot follow the link " + path);
-            return false;
-        }
-        target = real;
-        std::free(real);
-    }
-    mode_t mode = 0666;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            error = target + " is not a regular file; not replaced";
-            return false;
-        }
-        mode = st.st_mode & 07777;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = path + " is not a regular file; not replaced";
     } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
+        error = "cannot write " + path + " (error " + std::to_string(code) + ")";
     }
-    const std::size_t slash = target.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = Errno("cannot write in " + dir);
-        return false;
-    }
-    std::FILE* file = fdopen(fd, "wb");
-    bool ok = file != nullptr && write(file);
-    if (file != nullptr) {
-        ok = std::fflush(file) == 0 && ok;
-        ok = fchmod(fd, mode) == 0 && ok;
-        ok = std::fclose(file) == 0 && ok;
-    } else {
-        close(fd);
-    }
-    if (!ok) {
-        error = "cannot write " + path;
-        unlink(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        error = Errno("cannot write " + path);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool ParseTolerance(const std::string& text, Tolerance& tolerance) {

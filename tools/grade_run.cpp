@@ -91,6 +91,21 @@ std::string WindowFile(const std::string& path, int id) {
 // The library's recordings in our directory become the user's files. One it
 // could not finish (the program was stopped or died) lacks its last byte,
 // which is added here.
+// Our directory and what is in it, gone.
+void RemoveRecordDir() {
+    const std::string& dir = S().recordDir;
+    if (dir.empty()) return;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                unlink((dir + "/" + e->d_name).c_str());
+            }
+        }
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
 void KeepRecordings(bool& failed) {
     Settings& s = S();
     if (s.recordDir.empty()) return;
@@ -130,15 +145,7 @@ void KeepRecordings(bool& failed) {
         }
     }
     if (found.empty()) s.report.push_back("  record:  none (no window painted anything)");
-    if (DIR* dir = opendir(s.recordDir.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                unlink((s.recordDir + "/" + e->d_name).c_str());
-            }
-        }
-        closedir(dir);
-    }
-    rmdir(s.recordDir.c_str());
+    RemoveRecordDir();
 }
 
 }  // namespace
@@ -147,6 +154,16 @@ int TakeOptions(int argc, char** argv) {
     Settings& s = S();
     // The runner's own options that take a value: their values are not ours.
     static const char* const runnerValues[] = {"--keys", "--click", "--events", "--shot", "--timeout", "--stdin"};
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--batch") != 0) continue;
+        // The manifest or folder first, then every other argument in order.
+        if (i + 1 >= argc) Usage("--batch needs a manifest file or a folder of programs");
+        std::vector<std::string> rest{argv[i + 1]};
+        for (int j = 1; j < argc; ++j) {
+            if (j != i && j != i + 1) rest.push_back(argv[j]);
+        }
+        std::exit(RunBatch(rest));
+    }
     int out = 1;
     bool tolerance = false;
     for (int i = 1; i < argc; ++i) {
@@ -154,15 +171,6 @@ int TakeOptions(int argc, char** argv) {
         if (arg == "--") {
             while (i < argc) argv[out++] = argv[i++];
             break;
-        }
-        if (arg == "--batch") {
-            // The manifest or folder first, then every other argument in order.
-            if (i + 1 >= argc) Usage("--batch needs a manifest file or a folder of programs");
-            std::vector<std::string> rest{argv[i + 1]};
-            for (int j = 1; j < argc; ++j) {
-                if (j != i && j != i + 1) rest.push_back(argv[j]);
-            }
-            std::exit(RunBatch(rest));
         }
         std::string name = arg, value;
         bool hasValue = false;
@@ -206,12 +214,23 @@ int TakeOptions(int argc, char** argv) {
     return out;
 }
 
+// A variable as tulo-run was started with it: the library in tulo-run itself
+// takes TULO_RECORD out of the environment as it loads.
+static std::string InitialVariable(const std::string& name) {
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    }
+    return "";
+}
+
 void AddEnvironment(std::vector<std::string>& environment, const std::string& privateDir) {
     Settings& s = S();
+    // Asked for in the environment: recorded as --record would.
+    const std::string asked = InitialVariable("TULO_RECORD");
+    if (s.recordPath.empty() && EndsWith(asked, ".gif")) s.recordPath = asked;
     for (auto it = environment.begin(); it != environment.end();) {
         if (it->rfind("TULO_RECORD=", 0) == 0) {
-            // Asked for in the environment: recorded as --record would.
-            if (s.recordPath.empty() && EndsWith(it->substr(12), ".gif")) s.recordPath = it->substr(12);
             it = environment.erase(it);
         } else {
             ++it;
@@ -224,6 +243,7 @@ void AddEnvironment(std::vector<std::string>& environment, const std::string& pr
         s.recordDir.clear();
         return;
     }
+    std::atexit(RemoveRecordDir);  // also when the program could not be started
     environment.push_back("TULO_RECORD=" + s.recordDir + "/record.gif");
 }
 
