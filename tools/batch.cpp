@@ -499,7 +499,8 @@ int RunBatch(const std::vector<std::string>& arguments) {
         csv << "\n";
         json << "}" << (i + 1 < entries.size() ? "," : "") << "\n";
     }
-    std::string line = "tulo-run: " + std::to_string(entries.size()) + " programs in " +
+    std::string line = "tulo-run: " + std::to_string(entries.size()) +
+                       (entries.size() == 1 ? " program in " : " programs in ") +
                        std::to_string(static_cast<int>(total * 10) / 10) + "." +
                        std::to_string(static_cast<int>(total * 10) % 10) + " s:";
     const char* const kOrder[] = {"passed", "mismatch", "failed", "waiting", "crashed", "timed out", "not run"};
