@@ -142,6 +142,8 @@ OutlineOrder::OutlineOrder(const EllipseBox& box) : box_(box), a_(box.A()), b_(b
 i64 OutlineOrder::R(i64 y) const {
     if (y < box_.t || y >= box_.b) return cLend_;          // no pixels
     if (2 * y + 1 - box_.sumY > 0) y = box_.sumY - 1 - y;  // rows below the middle mirror those above
+    if (y >= tableFrom_ && y < tableFrom_ + static_cast<i64>(table_.size()))
+        return table_[static_cast<std::size_t>(y - tableFrom_)];
     const std::size_t slot = static_cast<std::size_t>(y & 3);
     if (cachedRow_[slot] == y) return cachedR_[slot];
     // Rows are asked for near one another: step from the last one.
@@ -151,6 +153,22 @@ i64 OutlineOrder::R(i64 y) const {
     cachedRow_[slot] = y;
     cachedR_[slot] = FloorDiv(m + box_.sumX - 1, 2) + 1;
     return cachedR_[slot];
+}
+
+void OutlineOrder::KeepRows(i64 first, i64 end) const {
+    first = std::max(first - 2, box_.t);
+    end = std::min(end + 2, box_.b);
+    if (first >= end) return;
+    const auto upper = [&](i64 y) { return 2 * y + 1 - box_.sumY > 0 ? box_.sumY - 1 - y : y; };
+    i64 lo = std::min(upper(first), upper(end - 1)), hi = std::max(upper(first), upper(end - 1));
+    const i64 middle = FloorDiv(box_.sumY - 1, 2);
+    if (first <= middle && middle < end) hi = std::max(hi, upper(middle));
+    lo = std::max(lo - 2, box_.t);
+    if (hi < lo || hi - lo > (i64(1) << 16)) return;
+    std::vector<i64> rows(static_cast<std::size_t>(hi - lo + 1));
+    for (i64 y = lo; y <= hi; ++y) rows[static_cast<std::size_t>(y - lo)] = R(y);
+    table_ = std::move(rows);
+    tableFrom_ = lo;
 }
 
 i64 OutlineOrder::F(i64 y) const {
@@ -434,6 +452,7 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     const bool arcWedge = wedge && wedge->kind != Wedge::Full;
     const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
     const i64 total = pat.total();
+    order.KeepRows(first, end);
     thread_local std::vector<std::uint64_t> litBits;
     LitPositions(pat, litBits);
     // Whether the outline pixel of a rank is lit.
@@ -685,7 +704,7 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
     }
     // Each pixel once: the dashes, then the gaps they leave (opaque), then
     // the fill where neither is.
-    Normalize(dc.spans);
+    if (!IsNormalized(dc.spans)) Normalize(dc.spans);
     PaintSpans(pen, dc.clip, dc.spans.data(), dc.spans.size());
     if (!gaps.empty()) {
         Normalize(gaps);

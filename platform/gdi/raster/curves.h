@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gdi/dc.h"
 #include "gdi/raster/ellipse.h"
@@ -71,6 +72,10 @@ class OutlineOrder {
     i64 EntryAt(i64 dx, i64 dy) const;
     i64 ExitAt(i64 dx, i64 dy) const;
 
+    // Works out the rows a painter of device rows [first, end) will ask
+    // about once, in one pass down the curve (nothing for too many rows).
+    void KeepRows(i64 first, i64 end) const;
+
   private:
     i64 R(i64 y) const;  // right end (exclusive) of row y, as if symmetric rows went on above the top
     i64 F(i64 y) const;  // outline pixels right of the centre column in the upper rows up to y
@@ -82,21 +87,24 @@ class OutlineOrder {
     mutable i64 cachedRow_[4] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
     mutable i64 cachedR_[4] = {};
     mutable i64 lastM_ = -1;  // the half-width last worked out
-    i64 uMid_;                // last row above the middle
-    bool hasMid_;             // a middle row at the centre's height
-    i64 yMid_;                // that row
-    i64 cR_, cLend_;          // first column right of the centre column, end of those left of it
-    i64 tTop_;                // first row holding pixels
-    i64 wReg_;                // first row below tTop_ wider than two pixels
-    i64 split_;               // rows of [wReg_, split_) step by at least one column, the rest by at most one
-    i64 rWregBefore_;         // R(wReg_ - 1)
-    i64 rSplitBefore_;        // R(split_ - 1)
-    i64 topRight_;            // pixels right of the centre column in row tTop_
-    i64 quarter_;             // pixels right of the centre column in the upper rows
-    i64 axisUp_;              // centre-column pixels above the middle
-    bool midWhole_;           // the middle row is all outline
-    i64 midQ_;                // where its right piece starts when it is not
-    i64 n0_, n180_;           // pixels on the rays of angle 0 and 180
+    // R of the upper rows from tableFrom_ on, kept by KeepRows.
+    mutable std::vector<i64> table_;
+    mutable i64 tableFrom_ = 0;
+    i64 uMid_;          // last row above the middle
+    bool hasMid_;       // a middle row at the centre's height
+    i64 yMid_;          // that row
+    i64 cR_, cLend_;    // first column right of the centre column, end of those left of it
+    i64 tTop_;          // first row holding pixels
+    i64 wReg_;          // first row below tTop_ wider than two pixels
+    i64 split_;         // rows of [wReg_, split_) step by at least one column, the rest by at most one
+    i64 rWregBefore_;   // R(wReg_ - 1)
+    i64 rSplitBefore_;  // R(split_ - 1)
+    i64 topRight_;      // pixels right of the centre column in row tTop_
+    i64 quarter_;       // pixels right of the centre column in the upper rows
+    i64 axisUp_;        // centre-column pixels above the middle
+    bool midWhole_;     // the middle row is all outline
+    i64 midQ_;          // where its right piece starts when it is not
+    i64 n0_, n180_;     // pixels on the rays of angle 0 and 180
     i64 total_;
 };
 
