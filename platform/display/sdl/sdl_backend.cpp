@@ -603,6 +603,7 @@ class SdlBackend final : public Backend {
             flags |= SDL_WINDOW_BORDERLESS;
         }
         if (n->popup) flags |= SDL_WINDOW_POPUP_MENU;  // override-redirect: above the others, in no task bar
+        if (!n->popup) PlaceLarge(*n);
         n->window =
             SDL_CreateWindow(n->title.c_str(), n->outer.left, n->outer.top, std::max(w, 1), std::max(h, 1), flags);
         if (!n->window) return false;
@@ -624,6 +625,25 @@ class SdlBackend final : public Backend {
             bySdlId_.erase(SDL_GetWindowID(n->window));
             SDL_DestroyWindow(n->window);
         }
+    }
+
+    // A window wider or taller than the screen keeps its size, and its outer
+    // top-left corner goes to the screen's usable corner on that side, so
+    // that its caption (and as much of it as fits) is on the screen. Other
+    // windows stay where they asked to be.
+    void PlaceLarge(Native& n) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+        const LONG w = n.outer.right - n.outer.left, h = n.outer.bottom - n.outer.top;
+        POINT at{n.outer.left, n.outer.top};
+        if (w > usable.w) at.x = usable.x;
+        if (h > usable.h) at.y = usable.y;
+        if (at.x == n.outer.left && at.y == n.outer.top) return;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            n.outer = RECT{at.x, at.y, at.x + w, at.y + h};
+        }
+        NoteWindowMoved(n.hwnd, at.x, at.y);
     }
 
     // Puts the outer top-left corner where the window asked for, whatever
