@@ -567,9 +567,11 @@ typedef struct tulo_dib_header {
 } tulo_dib_header;
 
 /* Saves the rectangle (corners inclusive, clamped to the window) of the active page (active true) or the
-   visual page of window hwnd (null: the current window) as a BMP file. A null filename asks for one in the
-   save dialog (a chosen name without a three-letter extension gets ".BMP"); cancelling does nothing.
-   Failures are not reported. */
+   visual page of window hwnd (null: the current window) as a picture file: PNG for a name ending in ".png",
+   JPEG (quality 90) for ".jpg" and ".jpeg" (any letter case), BMP for every other name. A null filename asks
+   for one in the save dialog (a chosen name without a three-letter extension gets ".BMP", or ".png" when the
+   dialog's PNG type was chosen; replacing a file of the completed name is asked first); cancelling does
+   nothing. Failures are not reported. */
 TULO_API void writeimagefile(const char* filename TULO_DEFAULT(0), int left TULO_DEFAULT(0), int top TULO_DEFAULT(0),
                              int right TULO_DEFAULT(2147483647), int bottom TULO_DEFAULT(2147483647),
                              bool active TULO_DEFAULT(true), tulo_hwnd hwnd TULO_DEFAULT(0));
