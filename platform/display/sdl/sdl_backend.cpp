@@ -572,11 +572,26 @@ class SdlBackend final : public Backend {
                     break;
                 case Request::Box:
                     // Modal: the display waits while the box is open.
-                    r.done->set_value(SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, r.caption.c_str(), r.text.c_str(),
-                                                               nullptr) == 0);
+                    r.done->set_value(ShowLightBox(r.caption, r.text));
                     break;
             }
         }
+    }
+
+    // SDL's own box, used where our own cannot be made, in the light look of
+    // our dialogs (SDL's default on X is dark).
+    static bool ShowLightBox(const std::string& caption, const std::string& text) {
+        const SDL_MessageBoxButtonData ok{
+            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+        SDL_MessageBoxColorScheme light{};
+        light.colors[SDL_MESSAGEBOX_COLOR_BACKGROUND] = {240, 240, 240};
+        light.colors[SDL_MESSAGEBOX_COLOR_TEXT] = {0, 0, 0};
+        light.colors[SDL_MESSAGEBOX_COLOR_BUTTON_BORDER] = {122, 122, 122};
+        light.colors[SDL_MESSAGEBOX_COLOR_BUTTON_BACKGROUND] = {225, 225, 225};
+        light.colors[SDL_MESSAGEBOX_COLOR_BUTTON_SELECTED] = {0, 120, 215};
+        const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, nullptr, caption.c_str(), text.c_str(), 1, &ok, &light};
+        int pressed = 0;
+        return SDL_ShowMessageBox(&box, &pressed) == 0;
     }
 
     Native* Find(HWND hwnd) {
