@@ -13,6 +13,7 @@
 #include "dialogs/own_dialog.h"
 #include "plat/testing.h"
 #include "plat/windowing.h"
+#include "platform_window_support.h"
 #include "support/temp_dir.h"
 
 using namespace plat;
@@ -212,6 +213,32 @@ TEST(OwnChooser, SuggestsANameFollowsTheTypeAndConfirmsReplacing) {
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(answer.get(), dir / "pic.png");
     EXPECT_EQ(filterIndex, 2u);
+}
+
+TEST(OwnDialog, OpensCentredOnItsOwnerAndAClickPlacesTheCaret) {
+    window_support::WindowThread owner("owner", 900, 700);
+    dialogs::OwnDialog d = Dialog("Centred", "File name:", true, "abc", {});
+    d.owner = owner.hwnd;
+    d.selectFrom = d.selectTo = 3;
+    Running run(d);
+    ASSERT_NE(run.hwnd, nullptr);
+    const RECT o = plat::testing::OuterRect(owner.hwnd), r = plat::testing::OuterRect(run.hwnd);
+    EXPECT_NEAR((r.left + r.right) / 2, (o.left + o.right) / 2, 1);
+    EXPECT_NEAR((r.top + r.bottom) / 2, (o.top + o.bottom) / 2, 1);
+    // The line is the first white row down the dialog's left part; a click at
+    // its left end puts the caret before the text.
+    ASSERT_TRUE(plat::testing::Sync(run.hwnd));
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::testing::ReadScreen(run.hwnd, px, w, h));
+    int line = -1;
+    for (int y = 0; y < h && line < 0; ++y) line = px[static_cast<std::size_t>(y) * w + 40] == 0xFFFFFF ? y : -1;
+    ASSERT_GE(line, 0);
+    plat::testing::FeedMouse(run.hwnd, WM_LBUTTONDOWN, 17, line + 4);
+    plat::testing::FeedMouse(run.hwnd, WM_LBUTTONUP, 17, line + 4);
+    plat::testing::FeedText(run.hwnd, "Z");
+    plat::testing::FeedKeyPress(run.hwnd, VK_RETURN);
+    EXPECT_EQ(run.Get().text, "Zabc");
 }
 
 TEST(OwnDialog, EscapeCloseBoxAndCancelButtonCancel) {

@@ -1657,16 +1657,19 @@ typedef struct tulo_dib_header {
 } tulo_dib_header;
 
 /**
- * Saves a rectangle of a window's page as a 24-bit BMP file.
+ * Saves a rectangle of a window's page as a picture file: PNG for a name ending in ".png", JPEG (quality 90) for
+ * ".jpg" and ".jpeg" (any letter case), a 24-bit BMP file for every other name.
  * \param filename  the file (replaced only once it is wholly written); null asks in the save dialog (a name
- *        without a three-letter extension gets ".BMP"; cancelling saves nothing)
+ *        without a three-letter extension gets ".BMP", or ".png" when the dialog's PNG type was chosen; replacing a
+ *        file of the completed name is asked first; cancelling saves nothing)
  * \param left, top, right, bottom  corners, inclusive, clamped to the window (the defaults: all of it)
  * \param active  true: the active page; false: the visual page
  * \param hwnd  the window; null: the current window
  * \window
  * \anythread
  * \par graphresult
- * Failures are not reported.
+ * grIOerror (-12) when the picture cannot be made or the file cannot be written; a cancelled dialog is no
+ * error.
  *
  * \code
  * writeimagefile("drawing.bmp");                      // C++: the whole active page

@@ -208,6 +208,22 @@ bool IsPress(UINT m) {
 
 }  // namespace
 
+void SwallowCharacterOf(UINT vk) {
+    const bool types = vk == VK_RETURN || vk == VK_ESCAPE || (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+    if (!types) return;
+    const DWORD start = GetTickCount();
+    MSG m;
+    while (GetTickCount() - start < 150) {
+        if (!PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) {
+            Sleep(5);
+            continue;
+        }
+        if (m.message != WM_CHAR && m.message != WM_SYSCHAR) return;  // a new key: the user's
+        PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE);
+        return;
+    }
+}
+
 int RunListPopup(const ListPopup& list) {
     if (!RegisterListClass()) return -1;
     PopupState state{ListModel(list.items, list.initial), list.heading};
@@ -246,6 +262,7 @@ int RunListPopup(const ListPopup& list) {
 
     auto over = [&](LPARAM lParam) { return state.model.ItemAt(GET_Y_LPARAM(lParam) - state.itemsTop); };
     MSG m;
+    UINT answeringKey = 0;  // the last key pressed, which answered the list if it is done
     while (!state.done) {
         const BOOL got = GetMessageA(&m, nullptr, 0, 0);
         if (got == 0) {
@@ -258,7 +275,8 @@ int RunListPopup(const ListPopup& list) {
         if (IsKeyMessage(m.message) && (mine || owners)) {
             if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
                 const int before = state.model.highlighted();
-                switch (state.model.Key(static_cast<UINT>(m.wParam))) {
+                answeringKey = static_cast<UINT>(m.wParam);
+                switch (state.model.Key(answeringKey)) {
                     case ListModel::Action::Choose:
                         state.result = state.model.highlighted();
                         state.done = true;
@@ -283,6 +301,7 @@ int RunListPopup(const ListPopup& list) {
             } else if ((m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP) && item >= 0) {
                 state.result = item;
                 state.done = true;
+                answeringKey = 0;
             }
             continue;
         }
@@ -290,12 +309,16 @@ int RunListPopup(const ListPopup& list) {
                            m.message == WM_CONTEXTMENU)) {
             // A menu takes the pointer: a press anywhere else closes it, and
             // nothing reaches the other windows meanwhile.
-            if (IsPress(m.message)) state.done = true;
+            if (IsPress(m.message)) {
+                state.done = true;
+                answeringKey = 0;
+            }
             continue;
         }
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
+    if (state.done && answeringKey) SwallowCharacterOf(answeringKey);
     if (IsWindow(popup)) DestroyWindow(popup);
     if (focused && IsWindow(focused)) display::Current().FocusNative(focused);
     return state.result;

@@ -73,4 +73,10 @@ struct ListPopup {
 // gone, or a quit message, which is passed on).
 int RunListPopup(const ListPopup& list);
 
+// The character that the key `vk` types (Enter, Escape, a letter or digit)
+// arrives just after its key press. When that key answered a list or ended a
+// mode, the character is the list's: this takes it from the calling thread's
+// queue (waiting a moment for it), so that it never reaches the window.
+void SwallowCharacterOf(UINT vk);
+
 }  // namespace plat::win

@@ -150,10 +150,14 @@ void MoveWithKeys(HWND hwnd) {
     // While the keys move the window, a hint says so and how it ends.
     struct Hint {
         HWND hwnd;
+        HWND owner;
         ~Hint() {
-            if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+            if (!hwnd || !IsWindow(hwnd)) return;
+            const bool hadKeyboard = display::Current().FocusedNative() == hwnd;
+            DestroyWindow(hwnd);
+            if (hadKeyboard && IsWindow(owner)) display::Current().FocusNative(owner);
         }
-    } hint{ShowMoveHint(hwnd)};
+    } hint{ShowMoveHint(hwnd), hwnd};
     auto moveTo = [&](POINT p) {
         display::NoteWindowMoved(hwnd, p.x, p.y);
         display::Current().MoveNative(hwnd, p.x, p.y);
@@ -172,7 +176,9 @@ void MoveWithKeys(HWND hwnd) {
             return;
         }
         if (got < 0 || !IsWindow(hwnd)) return;
-        if (m.hwnd == hwnd && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+        // The keys come to the window, or to the hint where the display gave it the keyboard.
+        const bool ours = m.hwnd == hwnd || (hint.hwnd && m.hwnd == hint.hwnd);
+        if (ours && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
             if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) continue;
             switch (m.wParam) {
                 case VK_LEFT:
@@ -188,9 +194,11 @@ void MoveWithKeys(HWND hwnd) {
                     at.y += kStep;
                     break;
                 case VK_RETURN:
+                    SwallowCharacterOf(VK_RETURN);
                     return;
                 case VK_ESCAPE:
                     moveTo(POINT{start.left, start.top});
+                    SwallowCharacterOf(VK_ESCAPE);
                     return;
                 default:
                     continue;

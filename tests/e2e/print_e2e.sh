@@ -5,7 +5,8 @@
 #  2. on the real display: Alt+Space opens the window menu, "Print 2" wide..."
 #     is chosen with the keys, and Enter in the print dialog prints on the
 #     PDF printer it offers first.
-# Then the menu's first entry, Move, moves the window with the arrow keys.
+# Then the menu's first entry, Move, shows its hint and moves the window with
+# the arrow keys.
 set -u
 . "$(dirname "$0")/e2e_lib.sh"
 app=$1
@@ -67,8 +68,9 @@ x0=$X
 y0=$Y
 open_menu
 xdotool key --delay 80 Home Return
-await '[ "$(visible)" -le 1 ]' "choosing Move did not close the menu"
-sleep 0.3
+# The menu gives way to the Move hint, which stays until Enter.
+sleep 0.8
+[ "$(visible)" -eq 2 ] || fail "Move shows no hint (windows: $(visible))"
 xdotool key --delay 80 Right Right Down Return
 moved() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -81,6 +83,7 @@ until moved; do
     sleep 0.1
 done
 
+await '[ "$(visible)" -le 1 ]' "the Move hint stayed after Enter"
 await '[ "$(xdotool getwindowfocus)" = "$wid" ]' "the keyboard did not come back after Move"
 xdotool key q
 e2e_wait_end

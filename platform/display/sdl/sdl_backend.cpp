@@ -572,11 +572,26 @@ class SdlBackend final : public Backend {
                     break;
                 case Request::Box:
                     // Modal: the display waits while the box is open.
-                    r.done->set_value(SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, r.caption.c_str(), r.text.c_str(),
-                                                               nullptr) == 0);
+                    r.done->set_value(ShowLightBox(r.caption, r.text));
                     break;
             }
         }
+    }
+
+    // SDL's own box, used where our own cannot be made, in the light look of
+    // our dialogs (SDL's default on X is dark).
+    static bool ShowLightBox(const std::string& caption, const std::string& text) {
+        const SDL_MessageBoxButtonData ok{
+            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+        SDL_MessageBoxColorScheme light{};
+        light.colors[SDL_MESSAGEBOX_COLOR_BACKGROUND] = {240, 240, 240};
+        light.colors[SDL_MESSAGEBOX_COLOR_TEXT] = {0, 0, 0};
+        light.colors[SDL_MESSAGEBOX_COLOR_BUTTON_BORDER] = {122, 122, 122};
+        light.colors[SDL_MESSAGEBOX_COLOR_BUTTON_BACKGROUND] = {225, 225, 225};
+        light.colors[SDL_MESSAGEBOX_COLOR_BUTTON_SELECTED] = {0, 120, 215};
+        const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, nullptr, caption.c_str(), text.c_str(), 1, &ok, &light};
+        int pressed = 0;
+        return SDL_ShowMessageBox(&box, &pressed) == 0;
     }
 
     Native* Find(HWND hwnd) {
@@ -603,6 +618,7 @@ class SdlBackend final : public Backend {
             flags |= SDL_WINDOW_BORDERLESS;
         }
         if (n->popup) flags |= SDL_WINDOW_POPUP_MENU;  // override-redirect: above the others, in no task bar
+        if (!n->popup) PlaceLarge(*n);
         n->window =
             SDL_CreateWindow(n->title.c_str(), n->outer.left, n->outer.top, std::max(w, 1), std::max(h, 1), flags);
         if (!n->window) return false;
@@ -624,6 +640,25 @@ class SdlBackend final : public Backend {
             bySdlId_.erase(SDL_GetWindowID(n->window));
             SDL_DestroyWindow(n->window);
         }
+    }
+
+    // A window wider or taller than the screen keeps its size, and its outer
+    // top-left corner goes to the screen's usable corner on that side, so
+    // that its caption (and as much of it as fits) is on the screen. Other
+    // windows stay where they asked to be.
+    void PlaceLarge(Native& n) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+        const LONG w = n.outer.right - n.outer.left, h = n.outer.bottom - n.outer.top;
+        POINT at{n.outer.left, n.outer.top};
+        if (w > usable.w) at.x = usable.x;
+        if (h > usable.h) at.y = usable.y;
+        if (at.x == n.outer.left && at.y == n.outer.top) return;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            n.outer = RECT{at.x, at.y, at.x + w, at.y + h};
+        }
+        NoteWindowMoved(n.hwnd, at.x, at.y);
     }
 
     // Puts the outer top-left corner where the window asked for, whatever
