@@ -215,6 +215,22 @@ void ShowSizeError(int width, int height, const char* why) {
     showerrorbox(text);
 }
 
+// The first window opened without a screen, outside tulo-run and without
+// snapshots, would be seen by nobody, and a getch in it would wait for keys
+// that cannot come: one line on standard error says so and names the ways out.
+void SayIfUnseen() {
+    static std::atomic<bool> said{false};
+    if (said.load(std::memory_order_relaxed) || !NoScreenNamed()) return;
+    const char* snapshots = std::getenv("TULO_SNAPSHOT");
+    if (snapshots != nullptr && *snapshots != '\0') return;
+    if (said.exchange(true)) return;
+    std::fprintf(stderr,
+                 "tulo: no screen (DISPLAY and WAYLAND_DISPLAY are not set): windows live in memory, unseen, and "
+                 "getch waits for keys that cannot come; run the program with tulo-run, or set TULO_SNAPSHOT=DIR "
+                 "to save each window's picture\n");
+    std::fflush(stderr);
+}
+
 // Sides 0 (a window without client area) to 32767: message coordinates are 16-bit.
 bool ValidSize(int width, int height) {
     return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide;
@@ -521,6 +537,7 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
     }
     TULO__CurrentWindow.store(id, std::memory_order_release);
     tulo::automation::WindowOpened(id, wd);
+    SayIfUnseen();
 
     // Start state: default settings, then a black active page drawn through the
     // public operations, which all work on the new (current) window.
