@@ -210,7 +210,7 @@ bool IsOpenWindow(int id) {
 
 // The text naming why a window of width x height cannot be had.
 void ShowSizeError(int width, int height, const char* why) {
-    char text[160];
+    char text[320];
     std::snprintf(text, sizeof text, "Cannot open a window of %d x %d pixels: %s.", width, height, why);
     showerrorbox(text);
 }
@@ -236,14 +236,29 @@ bool ValidSize(int width, int height) {
     return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide;
 }
 
-// Whether the process can get the memory of the window's four pages and its
-// screen: five bitmaps of 4 bytes per pixel.
-bool MemoryFor(int width, int height) {
+// Whether the window's four pages and its screen (five bitmaps of 4 bytes per
+// pixel) take at most half of the memory the machine has available now (not
+// its total, which would let a window push everything else out) and fit in
+// what the process may still map. Otherwise `why` says what they would take.
+bool MemoryFor(int width, int height, char* why, std::size_t size) {
     const std::uint64_t bytes = 5 * 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return true;  // nothing known: let the allocations decide
-    return bytes <= std::min(status.ullAvailPageFile, status.ullAvailVirtual);
+    constexpr std::uint64_t kMiB = 1 << 20;
+    if (status.ullTotalPhys != 0 && bytes > status.ullAvailPhys / 2) {
+        std::snprintf(why, size, "its pages would take %llu MiB, more than half of the %llu MiB of memory available",
+                      static_cast<unsigned long long>((bytes + kMiB - 1) / kMiB),
+                      static_cast<unsigned long long>(status.ullAvailPhys / kMiB));
+        return false;
+    }
+    if (bytes > status.ullAvailVirtual) {
+        std::snprintf(why, size, "its pages would take %llu MiB, more than the %llu MiB the process may still use",
+                      static_cast<unsigned long long>((bytes + kMiB - 1) / kMiB),
+                      static_cast<unsigned long long>(status.ullAvailVirtual / kMiB));
+        return false;
+    }
+    return true;
 }
 
 struct ClientSize {
@@ -474,8 +489,8 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
         ShowSizeError(width, height, "each side must be 0 to 32767 pixels");
         return -1;
     }
-    if (!MemoryFor(width, height)) {
-        ShowSizeError(width, height, "not enough memory for its pages");
+    if (char why[160]; !MemoryFor(width, height, why, sizeof why)) {
+        ShowSizeError(width, height, why);
         return -1;
     }
     Reclaim();  // records that threads let go of since the last close
