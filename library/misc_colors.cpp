@@ -108,12 +108,22 @@ namespace {
 // Gives palette index `index` the RGB value `rgb`; the current window's
 // drawing, background and fill colours that name the index take it at once
 // (its pens, page colours and brush are made again), as later drawing would.
+// The current window's record, or null when there is none: the palette calls
+// need no window, and one closed meanwhile ends nothing.
+WindowData* CurrentOrNone() {
+    const int id = TULO__CurrentWindow.load(std::memory_order_acquire);
+    if (id < 0) return nullptr;
+    const HWND hwnd = TULO__WindowTable[static_cast<std::size_t>(id)];
+    return hwnd != nullptr ? TULO__GetWindowDataPtr(hwnd) : nullptr;
+}
+
 void SetPaletteEntry(int index, COLORREF rgb) {
     TULO__Colors[index] = rgb;
-    if (TULO__CurrentWindow.load() == WINDOW_NONE) return;
+    WindowData* current = CurrentOrNone();
+    if (current == nullptr) return;
     int draw, bk, fill, style;
     {
-        tulo::Frame frame;
+        tulo::Frame frame(current);
         if (!frame) return;
         const WindowData* wd = frame.window();
         draw = wd->drawColor;
@@ -128,8 +138,9 @@ void SetPaletteEntry(int index, COLORREF rgb) {
 
 // Records grError for the current window, if there is one.
 void PaletteError() {
-    if (TULO__CurrentWindow.load() == WINDOW_NONE) return;
-    tulo::Frame frame;
+    WindowData* current = CurrentOrNone();
+    if (current == nullptr) return;
+    tulo::Frame frame(current);
     if (frame) frame.window()->errorCode = grError;
 }
 

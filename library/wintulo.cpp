@@ -210,9 +210,25 @@ bool IsOpenWindow(int id) {
 
 // The text naming why a window of width x height cannot be had.
 void ShowSizeError(int width, int height, const char* why) {
-    char text[160];
+    char text[320];
     std::snprintf(text, sizeof text, "Cannot open a window of %d x %d pixels: %s.", width, height, why);
     showerrorbox(text);
+}
+
+// The first window opened without a screen, outside tulo-run and without
+// snapshots, would be seen by nobody, and a getch in it would wait for keys
+// that cannot come: one line on standard error says so and names the ways out.
+void SayIfUnseen() {
+    static std::atomic<bool> said{false};
+    if (said.load(std::memory_order_relaxed) || !NoScreenNamed()) return;
+    const char* snapshots = std::getenv("TULO_SNAPSHOT");
+    if (snapshots != nullptr && *snapshots != '\0') return;
+    if (said.exchange(true)) return;
+    std::fprintf(stderr,
+                 "tulo: no screen (DISPLAY and WAYLAND_DISPLAY are not set): windows live in memory, unseen, and "
+                 "getch waits for keys that cannot come; run the program with tulo-run, or set TULO_SNAPSHOT=DIR "
+                 "to save each window's picture\n");
+    std::fflush(stderr);
 }
 
 // Sides 0 (a window without client area) to 32767: message coordinates are 16-bit.
@@ -220,14 +236,29 @@ bool ValidSize(int width, int height) {
     return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide;
 }
 
-// Whether the process can get the memory of the window's four pages and its
-// screen: five bitmaps of 4 bytes per pixel.
-bool MemoryFor(int width, int height) {
+// Whether the window's four pages and its screen (five bitmaps of 4 bytes per
+// pixel) take at most half of the memory the machine has available now (not
+// its total, which would let a window push everything else out) and fit in
+// what the process may still map. Otherwise `why` says what they would take.
+bool MemoryFor(int width, int height, char* why, std::size_t size) {
     const std::uint64_t bytes = 5 * 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return true;  // nothing known: let the allocations decide
-    return bytes <= std::min(status.ullAvailPageFile, status.ullAvailVirtual);
+    constexpr std::uint64_t kMiB = 1 << 20;
+    if (status.ullTotalPhys != 0 && bytes > status.ullAvailPhys / 2) {
+        std::snprintf(why, size, "its pages would take %llu MiB, more than half of the %llu MiB of memory available",
+                      static_cast<unsigned long long>((bytes + kMiB - 1) / kMiB),
+                      static_cast<unsigned long long>(status.ullAvailPhys / kMiB));
+        return false;
+    }
+    if (bytes > status.ullAvailVirtual) {
+        std::snprintf(why, size, "its pages would take %llu MiB, more than the %llu MiB the process may still use",
+                      static_cast<unsigned long long>((bytes + kMiB - 1) / kMiB),
+                      static_cast<unsigned long long>(status.ullAvailVirtual / kMiB));
+        return false;
+    }
+    return true;
 }
 
 struct ClientSize {
@@ -458,8 +489,8 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
         ShowSizeError(width, height, "each side must be 0 to 32767 pixels");
         return -1;
     }
-    if (!MemoryFor(width, height)) {
-        ShowSizeError(width, height, "not enough memory for its pages");
+    if (char why[160]; !MemoryFor(width, height, why, sizeof why)) {
+        ShowSizeError(width, height, why);
         return -1;
     }
     Reclaim();  // records that threads let go of since the last close
@@ -521,6 +552,7 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
     }
     TULO__CurrentWindow.store(id, std::memory_order_release);
     tulo::automation::WindowOpened(id, wd);
+    SayIfUnseen();
 
     // Start state: default settings, then a black active page drawn through the
     // public operations, which all work on the new (current) window.

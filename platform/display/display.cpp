@@ -3,20 +3,43 @@
 #include "display/display.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+
+#include "plat/windowing.h"
 
 namespace plat::display {
 namespace {
 
 std::atomic<bool> g_forceHeadless{false};
+std::atomic<bool> g_noScreen{false};  // chosen in memory: no screen was named
 std::once_flag g_chooseOnce;
 Backend* g_backend = nullptr;  // never destroyed: window threads may outlive exit()
 
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 bool DisplayAvailable() {
+    return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+}
+
+// A screen was named but SDL could not open it: said on standard error each
+// time, so that a program never runs unseen with only SDL's own complaint
+// (about XDG_RUNTIME_DIR, say) to show for it.
+void SayScreenFailed(const std::string& why) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    std::string named;
+    if (x11 != nullptr && *x11 != '\0') named = std::string("DISPLAY=") + x11;
+    if (wayland != nullptr && *wayland != '\0')
+        named += std::string(named.empty() ? "" : ", ") + "WAYLAND_DISPLAY=" + wayland;
+    std::fprintf(stderr, "tulo: cannot open the screen (%s): %s; windows live in memory instead and are not shown\n",
+                 named.c_str(), why.empty() ? "no reason given" : why.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -24,7 +47,15 @@ bool DisplayAvailable() {
 Backend& Current() {
     std::call_once(g_chooseOnce, [] {
         std::unique_ptr<Backend> chosen;
-        if (!g_forceHeadless.load() && DisplayAvailable()) chosen = CreateSdlBackend();
+        if (!g_forceHeadless.load()) {
+            if (DisplayAvailable()) {
+                std::string why;
+                chosen = CreateSdlBackend(&why);
+                if (!chosen) SayScreenFailed(why);
+            } else {
+                g_noScreen.store(true);
+            }
+        }
         if (!chosen) chosen = CreateHeadlessBackend();
         g_backend = chosen.release();
     });
@@ -41,3 +72,12 @@ bool HeadlessChosen() {
 }
 
 }  // namespace plat::display
+
+namespace plat {
+
+bool NoScreenNamed() {
+    display::Current();
+    return display::g_noScreen.load();
+}
+
+}  // namespace plat

@@ -77,8 +77,8 @@ bool HeadlessChosen();
 inline constexpr std::uint32_t kDefaultFrameIntervalUs = 16667;
 
 std::unique_ptr<Backend> CreateHeadlessBackend();
-// Null when no display can be opened.
-std::unique_ptr<Backend> CreateSdlBackend();
+// Null when no display can be opened; then *whyNot (when given) holds SDL's reason.
+std::unique_ptr<Backend> CreateSdlBackend(std::string* whyNot = nullptr);
 
 // ---- what backends call back into windowing (from any thread) ----------------------
 // The real window moved: its outer top-left corner is now (x, y).

@@ -164,6 +164,37 @@ class Device {
                       int srcWidth, int srcHeight, DWORD rop) = 0;
 };
 
+// The pixels of a 32-bit bitmap, black (zero) from the start. A large buffer
+// is mapped from the system untouched, so that its memory is committed only
+// as its pages are first drawn on: a big window that draws on little of its
+// four pages costs little.
+class PixelBuffer {
+  public:
+    PixelBuffer() = default;
+    ~PixelBuffer() { Release(); }
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    // Replaces the buffer by `count` black pixels; throws std::bad_alloc when
+    // the memory cannot be had (the buffer is then empty).
+    void Allocate(std::size_t count);
+
+    std::uint32_t* data() { return data_; }
+    const std::uint32_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint32_t& operator[](std::size_t i) { return data_[i]; }
+    const std::uint32_t& operator[](std::size_t i) const { return data_[i]; }
+    const std::uint32_t* begin() const { return data_; }
+    const std::uint32_t* end() const { return data_ + size_; }
+
+  private:
+    void Release();
+    std::uint32_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;  // from mmap, else from calloc
+};
+
 struct Bitmap : GdiObject {
     Bitmap() : GdiObject(ObjectKind::Bitmap) {}
     int width = 0;
@@ -171,7 +202,7 @@ struct Bitmap : GdiObject {
     int bitsPixel = 32;
     int planes = 1;
     // 32 bits per pixel: one uint32_t per pixel, rows of `width`.
-    std::vector<std::uint32_t> pixels;
+    PixelBuffer pixels;
     // Other depths: word-aligned rows of `widthBytes`, top row first.
     std::vector<std::uint8_t> raw;
     int widthBytes = 0;

@@ -20,6 +20,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -311,6 +313,41 @@ bool FreeObject(GdiObject* object) {
     return true;
 }
 
+// Buffers from 256 KiB up are mapped: the system hands out zero pages and
+// commits each only when it is first written. Smaller ones come from calloc.
+constexpr std::size_t kMappedBytes = std::size_t{256} << 10;
+
+void PixelBuffer::Allocate(std::size_t count) {
+    Release();
+    if (count == 0) return;
+    if (count > SIZE_MAX / sizeof(std::uint32_t)) throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(std::uint32_t);
+    if (bytes >= kMappedBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<std::uint32_t*>(p);
+        mapped_ = true;
+    } else {
+        data_ = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+        if (data_ == nullptr) throw std::bad_alloc();
+        mapped_ = false;
+    }
+    size_ = count;
+}
+
+void PixelBuffer::Release() {
+    if (data_ != nullptr) {
+        if (mapped_) {
+            munmap(data_, size_ * sizeof(std::uint32_t));
+        } else {
+            std::free(data_);
+        }
+    }
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
 }  // namespace plat::gdi
 
 namespace plat {
@@ -516,7 +553,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     } else {
         b->tileW = bm->width;
         b->tileH = bm->height;
-        b->tile = bm->pixels;
+        b->tile.assign(bm->pixels.begin(), bm->pixels.end());
     }
     return ToHandle<HBRUSH>(b);
 }

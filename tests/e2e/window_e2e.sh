@@ -11,6 +11,10 @@ info=$(xwininfo -name "TULO e2e window") || fail "no window titled \"TULO e2e wi
 echo "$info" | grep -q "Width: 320" || fail "titled window width: $info"
 echo "$info" | grep -q "Height: 200" || fail "titled window height: $info"
 
+# setwindowtitle renames the real window.
+xwininfo -name "TULO e2e renamed" >/dev/null 2>&1 || fail "setwindowtitle did not rename the window"
+xwininfo -name "TULO e2e first name" >/dev/null 2>&1 && fail "the window still has its first title"
+
 # The caption-less window: no title, its 200 x 100 client area inside the
 # dialog frame that it draws itself, outer corner where it was asked for.
 outer=$(sed -n 's/^ready \([0-9]*x[0-9]*\)$/\1/p' "$work/out")

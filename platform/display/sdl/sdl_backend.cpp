@@ -36,6 +36,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -87,16 +88,32 @@ RECT UnionRect(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
+// SDL's last error, when it is readable text.
+std::string ErrorText() {
+    const char* error = SDL_GetError();
+    std::string text = error != nullptr ? error : "";
+    const bool readable = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) < 127;
+    });
+    return readable ? text : "SDL gave no reason";
+}
+
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 class SdlBackend final : public Backend {
   public:
     // Starts the display thread; false when SDL cannot open the display.
-    bool Start() {
+    bool Start(std::string* whyNot) {
         std::promise<bool> started;
         auto result = started.get_future();
         thread_ = std::thread([this, &started] { Run(started); });
         pthread_setname_np(thread_.native_handle(), "tulo-display");  // for profilers and benchmarks
         if (!result.get()) {
             thread_.join();
+            if (whyNot != nullptr) *whyNot = whyNot_;
             return false;
         }
         thread_.detach();  // ends at exit, through StopForExit
@@ -247,6 +264,18 @@ class SdlBackend final : public Backend {
         // normal priority yields to the environment variable of its name).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            whyNot_ = ErrorText();
+            started.set_value(false);
+            return;
+        }
+        // Without a server to talk to, SDL falls back on drivers that show
+        // nothing; unless the user chose one of them, that is no screen.
+        if (const char* driver = SDL_GetCurrentVideoDriver();
+            driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !Named("SDL_VIDEODRIVER")) {
+            whyNot_ = std::string("no X11 or Wayland server answered, and SDL could offer only its invisible \"") +
+                      driver + "\" driver";
+            SDL_Quit();
             started.set_value(false);
             return;
         }
@@ -261,6 +290,7 @@ class SdlBackend final : public Backend {
             if (mode.refresh_rate >= 20 && mode.refresh_rate <= 1000) frameUs_ = 1000000u / mode.refresh_rate;
         }
         if (wakeEvent_ == static_cast<Uint32>(-1)) {
+            whyNot_ = ErrorText();
             SDL_Quit();
             started.set_value(false);
             return;
@@ -774,14 +804,15 @@ class SdlBackend final : public Backend {
     std::uint64_t presented_ = 0;
 
     std::unordered_map<Uint32, std::shared_ptr<Native>> bySdlId_;  // display thread only
+    std::string whyNot_;  // SDL's reason when it could not start (read after the display thread ended)
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend() {
+std::unique_ptr<Backend> CreateSdlBackend(std::string* whyNot) {
     static SdlBackend* running = nullptr;  // the one backend StopForExit must reach
     auto backend = std::make_unique<SdlBackend>();
-    if (!backend->Start()) return nullptr;
+    if (!backend->Start(whyNot)) return nullptr;
     running = backend.get();
     std::atexit([] { running->StopForExit(); });
     return backend;

@@ -40,7 +40,7 @@ Bitmap* NewBitmap(int width, int height, int bpp) {
         bm->bitsPixel = bpp;
         bm->widthBytes = ((width * bpp + 15) / 16) * 2;
         if (bpp == 32) {
-            bm->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+            bm->pixels.Allocate(static_cast<std::size_t>(width) * height);
         } else {
             bm->raw.assign(static_cast<std::size_t>(bm->widthBytes) * height, 0);
         }

@@ -340,6 +340,9 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 // Tab, Escape, Ctrl+letter without Alt) posts that WM_CHAR to the calling
 // thread's queue. Typed text arrives as WM_CHAR of its own, one per byte.
 BOOL TranslateMessage(const MSG* msg);
+// True when windows live on the in-memory display because no screen was named
+// (neither DISPLAY nor WAYLAND_DISPLAY set), not because it was asked for.
+bool NoScreenNamed();
 // True when typed text arrives in WM_CHAR as UTF-8 bytes (a UTF-8 or plain
 // ASCII locale), false when as bytes of a single-byte character set.
 bool TypedTextIsUtf8();
