@@ -562,7 +562,8 @@ typedef struct tulo_dib_header {
 /* Saves the rectangle (corners inclusive, clamped to the window) of the active page (active true) or the
    visual page of window hwnd (null: the current window) as a BMP file. A null filename asks for one in the
    save dialog (a chosen name without a three-letter extension gets ".BMP"); cancelling does nothing.
-   Failures are not reported. */
+   The file is replaced only by a complete picture (written beside it, then renamed); a device or FIFO is
+   written into. A failed save keeps the earlier file and leaves grIOerror for graphresult(). */
 TULO_API void writeimagefile(const char* filename TULO_DEFAULT(0), int left TULO_DEFAULT(0), int top TULO_DEFAULT(0),
                              int right TULO_DEFAULT(2147483647), int bottom TULO_DEFAULT(2147483647),
                              bool active TULO_DEFAULT(true), tulo_hwnd hwnd TULO_DEFAULT(0));
@@ -570,8 +571,9 @@ TULO_API void writeimagefile(const char* filename TULO_DEFAULT(0), int left TULO
 /* A new DIB of the bitmap's picture at 1, 4, 8 or 24 bits (by the bitmap's depth), colours matched to
    palette (null: the default palette); null on failure. */
 TULO_API tulo_hdib BitmapToDIB(tulo_hbitmap bitmap, tulo_hpalette palette);
-/* Writes the DIB as a BMP file: 0 done, 3 DIB not lockable, 4 file not created or not wholly written,
-   20 null DIB (no file made). */
+/* Writes the DIB as a BMP file: 0 done, 3 DIB not lockable, 4 file not created or not wholly written
+   (or the block does not hold the DIB its header describes), 20 null DIB. On failure the file keeps what
+   it held: the new file is written beside it and renamed over it only when complete. */
 TULO_API int SaveDIB(tulo_hdib dib, const char* filename);
 /* Frees the DIB; always 0. */
 TULO_API int DestroyDIB(tulo_hdib dib);
@@ -583,7 +585,8 @@ TULO_API unsigned short DIBNumColors(char* header);
 TULO_API char* LockDIB(tulo_hdib dib);
 TULO_API void UnlockDIB(tulo_hdib dib);
 
-/* Reads a BMP file into a new DIB; shows "File not found" when it cannot be opened; null on failure. */
+/* Reads a BMP file (bottom-up, or top-down uncompressed) into a new DIB; shows "File not found" when it
+   cannot be opened; null on failure, and at once for a FIFO or device. */
 TULO_API tulo_hdib LoadDIB(const char* filename);
 /* Reads a BMP file from the file's current position; null for anything but a sound bottom-up file with a
    40-byte (or longer) header, uncompressed or run-length. */
@@ -621,9 +624,12 @@ TULO_API tulo_hdib ChangeBitmapFormat(tulo_hbitmap bitmap, unsigned short bits, 
 typedef struct tulo_picture tulo_picture;
 /* Draws the image file (BMP, JPEG, GIF, PNG, icon, cursor, Windows or enhanced metafile) stretched to fill
    (left, top) .. (right, bottom) of the active page, starting at (left, top); a null name asks in the open
-   dialog. A missing or undecodable file draws nothing. Refreshes the whole window. */
+   dialog. A missing, unreadable, undecodable or cut file, a FIFO or a device draws nothing and leaves
+   grIOerror for graphresult(); a picture too large to be made shows "Insufficient memory to read image".
+   The picture is held no larger than the rectangle needs. Refreshes the whole window. */
 TULO_API void readimagefile(const char* filename, int left, int top, int right, int bottom);
-/* The picture of the image file, or a null pointer when it cannot be opened, read in full or decoded. */
+/* The picture of the image file, or a null pointer when it cannot be opened, read in full or decoded (a
+   picture too large to be made, or a file over 1 GiB, also shows "Insufficient memory to read image"). */
 TULO_API tulo_picture* readipicture(const char* filename);
 /* Frees a picture made by readipicture(); a null pointer does nothing. */
 TULO_API void releaseipicture(tulo_picture* picture);
@@ -636,7 +642,8 @@ TULO_API void releaseipicture(tulo_picture* picture);
    active page (active true) or the visual page of window hwnd (null: the current window) on one sheet,
    after the print dialog: the heading title (NULL: the window's title; "": none) at left_in, top_in
    inches from the printable corner, then the picture width_in inches wide, a quarter inch lower when
-   there is a heading. The printer chosen is kept for later calls. A cancelled dialog does nothing. */
+   there is a heading. The printer chosen is kept for later calls. A cancelled dialog does nothing; a job
+   that cannot be printed or written leaves grIOerror for graphresult(). */
 TULO_API void printimage(const char* title TULO_DEFAULT(nullptr), double width_in TULO_DEFAULT(7.0),
                          double left_in TULO_DEFAULT(0.75), double top_in TULO_DEFAULT(0.75), int left TULO_DEFAULT(0),
                          int top TULO_DEFAULT(0), int right TULO_DEFAULT(0x7FFFFFFF),
