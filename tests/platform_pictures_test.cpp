@@ -387,6 +387,7 @@ TEST(PlatformPictures, PicturesDrawnSmallAreHeldReduced) {
         {"run-length bmp", MakeBmp(big, Bmp::Rle8), 0},
         {"jpeg", MakeJpeg(big), 8},
         {"png", MakePng(big), 0},
+        {"gif", MakeGif(big), 0},
     };
     auto load = [](const Bytes& bytes, LONG w, LONG h, HRESULT* result) {
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());

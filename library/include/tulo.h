@@ -1659,7 +1659,7 @@ typedef struct tulo_dib_header {
 /**
  * Saves a rectangle of a window's page as a picture file: PNG for a name ending in ".png", JPEG (quality 90) for
  * ".jpg" and ".jpeg" (any letter case), a 24-bit BMP file for every other name.
- * \param filename  the file (replaced only once it is wholly written); null asks in the save dialog (a name
+ * \param filename  the file (replaced only once it is wholly written; a device or FIFO is written into); null asks in the save dialog (a name
  *        without a three-letter extension gets ".BMP", or ".png" when the dialog's PNG type was chosen; replacing a
  *        file of the completed name is asked first; cancelling saves nothing)
  * \param left, top, right, bottom  corners, inclusive, clamped to the window (the defaults: all of it)
@@ -1694,7 +1694,8 @@ TULO_API tulo_hdib BitmapToDIB(tulo_hbitmap bitmap, tulo_hpalette palette);
  * Writes a DIB as a BMP file.
  * \param dib  the DIB
  * \param filename  the file, replaced only once it is wholly written
- * \return 0 done; 3 the DIB cannot be locked; 4 the file was not created or not wholly written; 20 a null DIB
+ * \return 0 done; 3 the DIB cannot be locked; 4 the file was not created or not wholly written, or the block does not hold the
+ *         DIB its header describes (the file keeps what it held); 20 a null DIB
  *         (no file made)
  * \nowindow
  * \anythread
@@ -1749,7 +1750,8 @@ TULO_API void UnlockDIB(tulo_hdib dib);
 /**
  * Reads a BMP file into a new DIB.
  * \param filename  the file
- * \return the DIB, or null on failure; a file that cannot be opened shows "File not found"
+ * \return the DIB (bottom-up, or top-down uncompressed), or null on failure, at once for a FIFO or device; a
+ *         file that cannot be opened shows "File not found"
  * \nowindow
  * \anythread
  * \noerror
@@ -1895,7 +1897,9 @@ typedef struct tulo_picture tulo_picture;
  * \window
  * \anythread
  * \par graphresult
- * A missing or undecodable file draws nothing and sets no code.
+ * grIOerror (-12) for a missing, unreadable, undecodable or cut file, a FIFO or a device: nothing is drawn. A
+ * picture too large to be made shows "Insufficient memory to read image". The picture is held no larger than
+ * the rectangle needs.
  *
  * \code
  * readimagefile("photo.jpg", 0, 0, getmaxx(), getmaxy());   // fill the window
@@ -1906,7 +1910,8 @@ TULO_API void readimagefile(const char* filename, int left, int top, int right, 
  * Loads an image file as a picture.
  * \param filename  the file
  * \return the picture (free it with releaseipicture()), or null when the file cannot be opened, read in full or
- *         decoded
+ *         decoded (a picture too large to be made, or a file over 1 GiB, also shows "Insufficient memory to
+ *         read image")
  * \nowindow
  * \anythread
  * \noerror
@@ -1947,7 +1952,7 @@ TULO_API void releaseipicture(tulo_picture* picture);
  * \window
  * \anythread
  * \par graphresult
- * Failures are not reported.
+ * grIOerror (-12) for a job that cannot be printed or written; a cancelled dialog is no error.
  *
  * \code
  * printimage("My drawing", 4.5);   // C++: 4.5 inches wide, heading at 0.75, 0.75 inch

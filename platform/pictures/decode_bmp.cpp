@@ -200,21 +200,29 @@ bool DecodeRle(const Dib& d, Bytes bits, Image& out, RowReducer* reducer) {
     const std::int64_t w = d.width, h = d.height;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(w), fill);
     std::int64_t x = 0, y = 0;  // y counts rows from the bottom
-    // Hands over row y and starts the next one.
+    bool touched = false;       // whether a run reached the row
+    // Hands over row y and starts the next one. A row no run reached costs
+    // the reduced width only, so a small file cannot make a huge picture slow.
     auto emit = [&] {
         const int top = static_cast<int>(h - 1 - y);
-        if (reducer) {
+        if (reducer && !touched) {
+            reducer->AddUniform(top, fill);
+        } else if (reducer) {
             reducer->Add(top, line.data());
         } else {
             std::copy(line.begin(), line.end(), out.Row(top));
         }
-        std::fill(line.begin(), line.end(), fill);
+        if (touched) std::fill(line.begin(), line.end(), fill);
+        touched = false;
         ++y;
     };
     std::size_t i = 0;
     const std::size_t n = bits.size();
     auto put = [&](unsigned index) {
-        if (x < w) line[static_cast<std::size_t>(x)] = PaletteColor(d, index);
+        if (x < w) {
+            line[static_cast<std::size_t>(x)] = PaletteColor(d, index);
+            touched = true;
+        }
         ++x;
     };
     while (y < h) {

@@ -60,7 +60,10 @@ bool ReadFirstFrame(GifFileType* gif, Image& out) {
         if (!map || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) return false;
         const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
         const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
-        if (!out.Allocate(width, height, true)) return false;
+        // A frame sent in order may be held reduced toward the size drawn;
+        // interlaced rows come in passes, so such a frame is held whole.
+        const int factor = frame.Interlace ? 1 : out.ReductionFor(width, height);
+        if (!out.AllocateReduced(width, height, factor, true)) return false;
 
         std::uint32_t colors[256];
         for (int i = 0; i < 256; ++i) {
@@ -74,6 +77,24 @@ bool ReadFirstFrame(GifFileType* gif, Image& out) {
             }
         }
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+        if (factor > 1) {
+            // Screen rows one at a time: transparent beside and around the frame.
+            RowReducer reducer(out, static_cast<int>(width), factor);
+            std::vector<std::uint32_t> screen(static_cast<std::size_t>(width));
+            for (std::int64_t y = 0; y < height; ++y) {
+                std::fill(screen.begin(), screen.end(), 0u);
+                if (y >= frame.Top && y < std::int64_t{frame.Top} + frame.Height) {
+                    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return false;
+                    for (int x = 0; x < frame.Width; ++x) {
+                        screen[static_cast<std::size_t>(frame.Left + x)] = colors[line[static_cast<std::size_t>(x)]];
+                    }
+                }
+                reducer.Add(static_cast<int>(y), screen.data());
+            }
+            reducer.Finish();
+            out.UpdateOpaque();
+            return true;
+        }
         // Interlaced frames send rows 0, 8, 16 ..., then 4, 12 ..., 2, 6 ..., 1, 3 ...
         static const int kStart[4] = {0, 4, 2, 1};
         static const int kStep[4] = {8, 8, 4, 2};

@@ -134,6 +134,21 @@ void RowReducer::Add(int y, const std::uint32_t* row) {
     }
 }
 
+void RowReducer::AddUniform(int y, std::uint32_t color) {
+    const int band = y / factor_;
+    if (band != band_) {
+        Flush();
+        band_ = band;
+    }
+    const std::uint64_t channels[4] = {color >> 24, (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
+    for (int o = 0; o < out_.width; ++o) {
+        const std::uint64_t n = static_cast<std::uint64_t>(std::min(factor_, width_ - o * factor_));
+        std::uint64_t* s = &sums_[static_cast<std::size_t>(o) * 4];
+        for (int c = 0; c < 4; ++c) s[c] += channels[c] * n;
+        counts_[static_cast<std::size_t>(o)] += n;
+    }
+}
+
 void RowReducer::Finish() {
     Flush();
     band_ = -1;

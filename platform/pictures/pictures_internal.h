@@ -108,6 +108,8 @@ class RowReducer {
     RowReducer(Image& out, int width, int factor);
     // Source row `y` (0 at the top), `width` pixels.
     void Add(int y, const std::uint32_t* row);
+    // Source row `y` all of one colour, in time that follows the reduced width.
+    void AddUniform(int y, std::uint32_t color);
     // Writes the last band; call once after the last row.
     void Finish();
 

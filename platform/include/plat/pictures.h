@@ -136,7 +136,8 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL runMode, REFIID iid, voi
 // pixels (0 x 0: any size): a raster picture is then held reduced by a whole
 // factor toward that size, never below it, so that its memory follows what is
 // drawn rather than what the file claims (JPEG through the decoder's own
-// scaling, BMP rows reduced as they are read). Its width and height stay the
+// scaling, BMP, PNG and GIF rows reduced as they are read; interlaced files
+// and icons are held whole). Its width and height stay the
 // picture's own. E_OUTOFMEMORY when the picture is too large to be made
 // (CTL_E_INVALIDPICTURE when it is not a picture).
 HRESULT OleLoadPictureForSize(IStream* stream, LONG size, LONG width, LONG height, BOOL runMode, REFIID iid,
