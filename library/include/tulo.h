@@ -562,8 +562,8 @@ TULO_API void swapbuffers(void);
  * | letters, digits, signs | their character | | Insert / Delete | 0, then 82 / 83 |
  * | keypad 5 (Num Lock off) | 0, then 76 (KEY_CENTER) | | F1 .. F9 | 0, then 59 .. 67 |
  *
- * Characters outside ASCII come as the bytes of their Latin-1 code, as negative values (getch() answers a signed
- * 8-bit value).
+ * Characters outside ASCII come as the bytes of the locale's character set (UTF-8: several bytes per character),
+ * each a negative value, since getch() answers a signed 8-bit value.
  * \{
  */
 
