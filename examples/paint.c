@@ -1,35 +1,47 @@
-/* Paint with the mouse: drag with the left button to draw, right click for the next colour, Escape ends. */
+/* Paint with the mouse: drag with the left button to draw; keys 1 to 9 choose a colour, a right click the next
+   one; Escape ends. The mouse handlers run on the window's own thread for every event, while the program's
+   thread waits for keys. */
 #include <tulo.h>
+
+static int drawing = 0, lastx = 0, lasty = 0; /* used by the handlers only, all on the window's thread */
+
+static void pressed(int x, int y) {
+    drawing = 1;
+    lastx = x;
+    lasty = y;
+}
+
+static void moved(int x, int y) {
+    if (!drawing) return;
+    line(lastx, lasty, x, y);
+    lastx = x;
+    lasty = y;
+}
+
+static void released(int x, int y) {
+    moved(x, y);
+    drawing = 0;
+}
+
+static void next_colour(int x, int y) {
+    (void)x;
+    (void)y;
+    setcolor(getcolor() % 15 + 1);
+}
 
 int main(void) {
     initwindow(320, 240, "Paint");
-    int colour = YELLOW, drawing = 0, lastx = 0, lasty = 0, x, y;
-    outtextxy(5, 5, "Drag: draw   Right click: colour   Esc: end");
-    setmousequeuestatus(WM_MOUSEMOVE, true); /* every point of a stroke, not only the latest */
+    outtextxy(5, 5, "Drag: draw   1-9, right click: colour   Esc: end");
+    setcolor(YELLOW);
     setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+    registermousehandler(WM_LBUTTONDOWN, pressed);
+    registermousehandler(WM_MOUSEMOVE, moved);
+    registermousehandler(WM_LBUTTONUP, released);
+    registermousehandler(WM_RBUTTONDOWN, next_colour);
     for (;;) {
-        if (kbhit() && getch() == 27) break;
-        if (ismouseclick(WM_LBUTTONDOWN)) {
-            getmouseclick(WM_LBUTTONDOWN, &lastx, &lasty);
-            drawing = 1;
-        }
-        while (ismouseclick(WM_MOUSEMOVE)) {
-            getmouseclick(WM_MOUSEMOVE, &x, &y);
-            if (!drawing) continue;
-            setcolor(colour);
-            line(lastx, lasty, x, y);
-            lastx = x;
-            lasty = y;
-        }
-        if (ismouseclick(WM_LBUTTONUP)) {
-            clearmouseclick(WM_LBUTTONUP);
-            drawing = 0;
-        }
-        if (ismouseclick(WM_RBUTTONDOWN)) {
-            clearmouseclick(WM_RBUTTONDOWN);
-            colour = colour % 15 + 1;
-        }
-        delay(1);
+        int key = getch();
+        if (key == 27) break;
+        if (key >= '1' && key <= '9') setcolor(key - '0');
     }
     closegraph();
     return 0;

@@ -12,6 +12,7 @@ sudo=""
 work=$(mktemp -d)
 packages="libtulo0 libtulo-dev tulo-tools"
 cleanup() {
+    # shellcheck disable=SC2086  # one word per package
     DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q $packages >/dev/null 2>&1 || true
     rm -rf "$work"
 }

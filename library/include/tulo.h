@@ -632,8 +632,8 @@ TULO_API void setwindowtitle(const char* title);
  * | letters, digits, signs | their character | | Insert / Delete | 0, then 82 / 83 |
  * | keypad 5 (Num Lock off) | 0, then 76 (KEY_CENTER) | | F1 .. F9 | 0, then 59 .. 67 |
  *
- * Characters outside ASCII come as the bytes of their Latin-1 code, as negative values (getch() answers a signed
- * 8-bit value).
+ * Characters outside ASCII come as the bytes of the locale's character set (UTF-8: several bytes per character),
+ * each a negative value, since getch() answers a signed 8-bit value.
  * \{
  */
 
@@ -677,11 +677,6 @@ TULO_API int getch(void);
  * and changes nothing.
  * \{
  */
-
-/* Each window keeps one queue of points per mouse event kind (WM_MOUSEMOVE .. WM_MOUSEWHEEL). By default a
-   queue holds only the latest point of its kind; with setmousequeuestatus(kind, true) it keeps every point
-   (the latest 4096). Points are client coordinates, except WM_MOUSEWHEEL's, which are screen coordinates.
-   A kind outside WM_MOUSEMOVE .. WM_MOUSEWHEEL holds nothing and changes nothing. */
 
 /**
  * Whether the queue of one mouse event kind holds a point; never waits.
@@ -1575,11 +1570,6 @@ TULO_API void outtextxy(int x, int y, const char* text);
  * header.
  * \{
  */
-
-/* An image block is a 24-byte header (type 0; width and height in pixels; bytes per pixel row; planes 1;
-   bits per pixel; 32 bits that are never read) followed by the pixel rows, top row first, in the page's
-   own format. A block may be copied, stored and read back: putimage() reads the pixels right behind the
-   header. */
 
 /**
  * The bytes an image block of a rectangle needs.

@@ -44,6 +44,7 @@ cmake -S "$work/cmake" -B "$work/cmake/build" -DCMAKE_PREFIX_PATH="$work/prefix"
 cmake --build "$work/cmake/build" >/dev/null || fail "linking tulo::tulo_static"
 [ "$("$work/cmake/build/user_static_cmake")" = ok ] || fail "user_program.c (CMake, static) did not answer ok"
 echo "-- static archive through pkg-config tulo-static"
+# shellcheck disable=SC2046
 cc "$here/user_program.c" $(pkg-config --cflags --libs tulo-static) -Wall -Wextra -Werror -o "$work/user_static" ||
     fail "user_program.c against libtulo.a with pkg-config --libs tulo-static"
 [ "$("$work/user_static")" = ok ] || fail "user_program.c (static) did not answer ok"
