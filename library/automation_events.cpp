@@ -1,6 +1,8 @@
 // Scripted input: reading a script of events (key names, text, clicks, moves,
 // drags, pauses) and feeding one event into a window as the display would
 // deliver it. The language is described in tulo_automation.h.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -104,6 +106,14 @@ std::size_t OneCharacter(const std::string& s) {
     return n;
 }
 
+// The sign a key types with Shift on the US layout; c itself for any other.
+char Shifted(char c) {
+    static constexpr char kPlain[] = "1234567890-=[]\\;',./`";
+    static constexpr char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    const char* at = c != '\0' ? std::strchr(kPlain, c) : nullptr;
+    return at != nullptr ? kShifted[at - kPlain] : c;
+}
+
 bool ParseKey(const std::string& name, Event& e) {
     e.kind = Event::Key;
     // Modifiers first: "ctrl+c", "shift+Tab", "alt+x" (a lone "+" is the plus key).
@@ -138,15 +148,24 @@ bool ParseKey(const std::string& name, Event& e) {
     if (OneCharacter(rest) == 0) return false;
     const char c = rest[0];
     const bool controlHeld = std::find(e.modifiers.begin(), e.modifiers.end(), VK_LCONTROL) != e.modifiers.end();
+    const bool shiftHeld = std::find(e.modifiers.begin(), e.modifiers.end(), VK_LSHIFT) != e.modifiers.end();
     if (std::isalpha(static_cast<unsigned char>(c)) && rest.size() == 1) {
         e.key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(c)));
-        // An upper-case letter is typed with Shift, as a user would.
-        if (std::isupper(static_cast<unsigned char>(c))) e.modifiers.push_back(VK_LSHIFT);
+        // An upper-case letter is typed with Shift, as a user would; with
+        // Shift held, a letter types its capital.
+        if (std::isupper(static_cast<unsigned char>(c))) {
+            e.modifiers.push_back(VK_LSHIFT);
+        } else if (shiftHeld) {
+            rest[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
         // With Control the key makes its control character itself.
         e.text = controlHeld ? "" : rest;
     } else if (std::isdigit(static_cast<unsigned char>(c)) && rest.size() == 1) {
         e.key = static_cast<UINT>(c);
-        e.text = rest;
+        e.text = shiftHeld ? std::string(1, Shifted(c)) : rest;
+    } else if (shiftHeld && rest.size() == 1 && Shifted(c) != c) {
+        e.key = 0;
+        e.text = std::string(1, Shifted(c));
     } else {
         e.key = 0;  // typed without a key of its own
         e.text = rest;
@@ -171,8 +190,7 @@ bool ParseNumbers(const std::string& s, int* out, int count) {
     return *p == '\0';
 }
 
-bool ParseToken(const std::string& token, Event& e) {
-    e.token = token;
+bool ParseToken(const std::string& token, Event& e, std::vector<Event>& events) {
     const std::size_t colon = token.find(':');
     if (colon == std::string::npos || colon == 0 || OneCharacter(token) != 0) return ParseKey(token, e);
     const std::string verb = token.substr(0, colon);
@@ -201,13 +219,31 @@ bool ParseToken(const std::string& token, Event& e) {
         return true;
     }
     if (SameName(verb, "drag")) {
+        // The press, the pointer passing on the way as a hand moves it, the
+        // release: each its own event, played at a wait of its own.
         if (!ParseNumbers(arg, n, 4)) return false;
-        e.kind = Event::Drag;
-        e.x = n[0];
-        e.y = n[1];
-        e.x2 = n[2];
-        e.y2 = n[3];
+        Event part;
+        part.last = false;
+        part.kind = Event::Press;
+        part.x = n[0];
+        part.y = n[1];
+        events.push_back(part);
+        const int steps = std::clamp(std::max(std::abs(n[2] - n[0]), std::abs(n[3] - n[1])) / 8, 1, 16);
+        for (int i = 1; i <= steps; ++i) {
+            part.kind = Event::Move;
+            part.x = n[0] + (n[2] - n[0]) * i / steps;
+            part.y = n[1] + (n[3] - n[1]) * i / steps;
+            events.push_back(part);
+        }
+        e.kind = Event::Release;
+        e.x = n[2];
+        e.y = n[3];
         return true;
+    }
+    if (SameName(verb, "shot")) {
+        e.kind = Event::Shot;
+        e.text = arg;
+        return arg.size() > 4 && strcasecmp(arg.c_str() + arg.size() - 4, ".png") == 0;
     }
     return false;
 }
@@ -233,19 +269,34 @@ constexpr UINT kDown[3] = {plat::WM_LBUTTONDOWN, plat::WM_RBUTTONDOWN, plat::WM_
 
 }  // namespace
 
+bool ParseEvent(const std::string& word, std::vector<Event>& events) {
+    const std::size_t before = events.size();
+    Event e;
+    if (!ParseToken(word, e, events)) {
+        events.resize(before);
+        return false;
+    }
+    events.push_back(std::move(e));
+    return true;
+}
+
 bool ParseEvents(const char* script, std::vector<Event>& events, std::string& error) {
     std::vector<Event> parsed;
     std::istringstream in(script != nullptr ? script : "");
     for (std::string token; in >> token;) {
-        Event e;
-        if (!ParseToken(token, e)) {
+        if (!ParseEvent(token, parsed)) {
             error = "cannot read \"" + token + "\"";
             return false;
         }
-        parsed.push_back(std::move(e));
     }
     events.insert(events.end(), parsed.begin(), parsed.end());
     return true;
+}
+
+std::vector<std::string> KeyNames() {
+    std::vector<std::string> names;
+    for (const NamedKey& k : kNamedKeys) names.push_back(k.name);
+    return names;
 }
 
 void PlayEvent(HWND hwnd, const Event& e) {
@@ -277,20 +328,17 @@ void PlayEvent(HWND hwnd, const Event& e) {
             }
             break;
         }
-        case Event::Drag: {
+        case Event::Press: {
             const DWORD t = PressTime(1);
             pt::FeedMouse(hwnd, plat::WM_MOUSEMOVE, e.x, e.y, 0, t);
             pt::FeedMouse(hwnd, kDown[e.button], e.x, e.y, 0, t);
-            // The pointer passes on the way, as a hand moves it.
-            const int steps = std::clamp(std::max(std::abs(e.x2 - e.x), std::abs(e.y2 - e.y)) / 8, 1, 16);
-            for (int i = 1; i <= steps; ++i) {
-                pt::FeedMouse(hwnd, plat::WM_MOUSEMOVE, e.x + (e.x2 - e.x) * i / steps, e.y + (e.y2 - e.y) * i / steps,
-                              0, t + 1);
-            }
-            pt::FeedMouse(hwnd, kDown[e.button] + 1, e.x2, e.y2, 0, t + 1);
             break;
         }
+        case Event::Release:
+            pt::FeedMouse(hwnd, kDown[e.button] + 1, e.x, e.y);
+            break;
         case Event::Wait:
+        case Event::Shot:
             return;
     }
     pt::Sync(hwnd, 5000);

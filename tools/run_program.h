@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ struct RunOptions {
     // none written (RunResult::pictures still holds them).
     std::string shot;
     std::string stdinPath = "/dev/null";
-    std::string workingDirectory;  // empty: tulo-run's own
+    std::string workingDirectory;  // empty: tulo-run's own; `shot:` events write there too
     double timeoutSeconds = 30;
     // How long a program that polls for input may go on after the script is
     // used up (an animation that runs until a key is pressed), in seconds.
@@ -96,5 +98,14 @@ RunResult RunProgram(const RunOptions& options);
 // The name of window `id`'s picture for `shot`: shot itself for window 0,
 // NAME-<id>.png for the others.
 std::string ShotName(const std::string& shot, int id);
+
+// Every file tulo-run writes: `write` fills a new file beside `path` (through
+// a symbolic link: beside the file it names), which then replaces it by
+// rename, so that a reader never sees half a file; anything that is not a
+// regular file is never replaced. False with the reason in `error`.
+bool WriteFile(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& error);
+// Pixels (0x00RRGGBB, rows top to bottom) as a PNG file, through WriteFile.
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height,
+              std::string& error);
 
 }  // namespace tulo_run

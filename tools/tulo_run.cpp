@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "automation_internal.h"
 #include "run_program.h"
 #include "run_report.h"
 
@@ -26,23 +27,51 @@ using tulo_run::ScriptPart;
 
 const char* const kUsageText =
     "usage: tulo-run [OPTIONS] PROGRAM [ARGS...] [OPTIONS] [-- ARGS...]\n"
-    "Runs a TULO program without a screen, gives it one event each time it waits for input,\n"
-    "saves the final picture of every window and reports how it ended.\n"
-    "  --keys \"KEYS\"      keys pressed one per wait, e.g. \"a b Up F1 Return\" (names: tulo_automation.h)\n"
-    "  --click X,Y        a left click at the window's point (X, Y) at a wait; may be repeated\n"
-    "  --events \"SCRIPT\"  any events: keys, click:X,Y, rclick:X,Y, dblclick:X,Y, move:X,Y,\n"
-    "                     drag:X1,Y1,X2,Y2, text:WORD, wait:MS\n"
-    "                     (--keys, --click and --events are played in the order given)\n"
-    "  --shot FILE.png    the picture of window 0 (window N: FILE-N.png); default PROGRAM.png here\n"
-    "  --timeout S        stop the program after S seconds (default 30)\n"
-    "  --stdin FILE       the program's standard input (default: empty)\n"
+    "Runs a TULO program without a screen, gives it the next event each time it is ready for input,\n"
+    "saves the final picture of every window and reports how it ended and what it printed.\n"
+    "  --keys \"KEYS\"        keys pressed, e.g. \"a b Up F1 Return shift+a\" (tulo-run --list-keys)\n"
+    "  --click X,Y          a left click at the window's point (X, Y); may be repeated\n"
+    "  --events \"SCRIPT\"    any events: keys, click:X,Y, rclick:X,Y, mclick:X,Y, dblclick:X,Y,\n"
+    "                       move:X,Y, drag:X1,Y1,X2,Y2, text:WORD, wait:MS, shot:NAME.png\n"
+    "  --events-file FILE   a script read from FILE as it is played, of any length\n"
+    "                       (--keys, --click, --events and --events-file play in the order given)\n"
+    "  --shot FILE.png      the final picture of window 0 (window N: FILE-N.png); default PROGRAM.png\n"
+    "  --timeout S          stop the program after S seconds (default 30)\n"
+    "  --settle S           a program still polling for input S seconds after the last event is\n"
+    "                       stopped (default 2); one that blocks in getch is stopped at once\n"
+    "  --stdin FILE         the program's standard input (default: empty)\n"
+    "  --list-keys          the key names scripts accept;  --version;  --help\n"
+    "An event is given when the program has taken the last one (or waited, or polled all its queues\n"
+    "once without taking it). An animation that runs until a key is pressed ends with a key after a\n"
+    "while:  tulo-run ./anim --events \"wait:1000 q\"\n"
     "Options after PROGRAM belong to tulo-run; arguments after -- all go to the program.\n"
-    "Exit status: the program's own; 128+N when signal N ended it; 124 timed out; 125 still waiting\n"
-    "for input after the last event; 126 could not be started; 127 not found; 2 wrong usage.\n";
+    "Exit status: the program's own; 128+N when signal N ended it; 123 a picture could not be saved;\n"
+    "124 timed out; 125 still waiting for input after the last event (blocked in getch, or polling\n"
+    "after the settle time); 126 could not be started; 127 not found; 2 wrong usage.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "tulo-run: %s\n%s", message.c_str(), kUsageText);
+    std::fprintf(stderr, "tulo-run: %s\n(tulo-run --help lists the options)\n", message.c_str());
     std::exit(kUsage);
+}
+
+void ListKeys() {
+    std::printf("Keys a script presses (names compared without regard to case):\n");
+    std::printf("  a character: a  Z  7  +  :  (key:: is the colon key)  and any other single character\n");
+    std::printf("  F1 .. F12\n");
+    int column = 0;
+    for (const std::string& name : tulo::automation::KeyNames()) {
+        if (column == 0) std::printf(" ");
+        std::printf(" %s", name.c_str());
+        column += static_cast<int>(name.size()) + 1;
+        if (column > 90) {
+            std::printf("\n");
+            column = 0;
+        }
+    }
+    if (column != 0) std::printf("\n");
+    std::printf("Modifiers before a key: ctrl+  control+  shift+  alt+   (shift+a types A, shift+1 types !)\n");
+    std::printf("Other events: text:WORD click:X,Y rclick:X,Y mclick:X,Y dblclick:X,Y move:X,Y\n");
+    std::printf("              drag:X1,Y1,X2,Y2 wait:MS shot:NAME.png\n");
 }
 
 bool EndsWithPng(const std::string& s) {
@@ -73,6 +102,14 @@ RunOptions ParseOptions(int argc, char** argv) {
             std::fputs(kUsageText, stdout);
             std::exit(0);
         }
+        if (arg == "--list-keys" && !programSeen) {
+            ListKeys();
+            std::exit(0);
+        }
+        if (arg == "--version" && !programSeen) {
+            std::printf("tulo-run %s\n", TULO_RUN_VERSION);
+            std::exit(0);
+        }
         std::string name = arg, value;
         bool hasValue = false;
         if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
@@ -81,7 +118,7 @@ RunOptions ParseOptions(int argc, char** argv) {
             hasValue = true;
         }
         const bool known = name == "--keys" || name == "--click" || name == "--events" || name == "--shot" ||
-                           name == "--timeout" || name == "--stdin";
+                           name == "--timeout" || name == "--stdin" || name == "--events-file" || name == "--settle";
         if (!known) {
             if (arg.rfind("--", 0) == 0 && !programSeen) UsageError("unknown option " + arg);
             if (!programSeen) {
@@ -119,6 +156,14 @@ RunOptions ParseOptions(int argc, char** argv) {
             o.timeoutSeconds = std::strtod(value.c_str(), &end);
             if (end == value.c_str() || *end != '\0' || !(o.timeoutSeconds > 0) || o.timeoutSeconds > 86400) {
                 UsageError("--timeout needs a number of seconds");
+            }
+        } else if (name == "--events-file") {
+            o.script.push_back(ScriptPart{true, value});
+        } else if (name == "--settle") {
+            char* end = nullptr;
+            o.settleSeconds = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end != '\0' || !(o.settleSeconds >= 0) || o.settleSeconds > 86400) {
+                UsageError("--settle needs a number of seconds");
             }
         } else if (name == "--stdin") {
             o.stdinPath = value;

@@ -85,6 +85,15 @@ bool WritePng(std::FILE* f, const std::uint32_t* pixels, int w, int h, unsigned 
 
 }  // namespace
 
+bool WritePicture(std::FILE* f, const std::uint32_t* pixels, int width, int height, PictureFormat format) {
+    if (f == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+    if (format == PictureFormat::Bmp) return WriteBmp(f, pixels, width, height);
+    unsigned char* row = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * 3));
+    const bool ok = row != nullptr && WritePng(f, pixels, width, height, row);
+    std::free(row);
+    return ok;
+}
+
 bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height) {
     if (path == nullptr) return false;
     if (EndsWith(path, ".png")) return SavePicture(path, pixels, width, height, PictureFormat::Png);
@@ -94,7 +103,6 @@ bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int h
 
 bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height, PictureFormat format) {
     if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
-    const bool png = format == PictureFormat::Png;
     // A name of its own beside the file, made with the permissions a new
     // file gets (mkstemp would make it private to the user).
     static std::atomic<unsigned> counter{0};
@@ -112,14 +120,7 @@ bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int h
         unlink(temporary.c_str());
         return false;
     }
-    bool ok;
-    if (png) {
-        unsigned char* row = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * 3));
-        ok = row != nullptr && WritePng(f, pixels, width, height, row);
-        std::free(row);
-    } else {
-        ok = WriteBmp(f, pixels, width, height);
-    }
+    bool ok = WritePicture(f, pixels, width, height, format);
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(temporary.c_str(), path) == 0;
     if (!ok) unlink(temporary.c_str());
