@@ -141,7 +141,10 @@ RunOptions ParseOptions(int argc, char** argv) {
                 while (*p && std::strchr(" \t\n", *p)) ++p;
                 const char* start = p;
                 while (*p && !std::strchr(" \t\n", *p)) ++p;
-                if (p > start) words += (words.empty() ? "key:" : " key:") + std::string(start, p);
+                if (p == start) continue;
+                const std::string word(start, p);
+                if (!words.empty()) words += ' ';
+                words += strncasecmp(word.c_str(), "key:", 4) == 0 ? word : "key:" + word;
             }
             AddEvents(o, words);
         } else if (name == "--click") {
