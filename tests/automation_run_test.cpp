@@ -331,7 +331,9 @@ TEST(TuloRun, PlaysADragAsPressMovesAndRelease) {
 
 // Used to end the run early: the report channel was matched as text.
 TEST(TuloRun, ScriptWordsNeverPassForTheChannel) {
-    const Result r = Spawn({TULO_RUN, KEYS_PROGRAM, "--events", "text:awaiting text:saved key:W Return"});
+    TempDir dir;
+    const Result r =
+        Spawn({TULO_RUN, KEYS_PROGRAM, "--events", "text:awaiting text:saved key:W Return", "--shot", dir / "k.png"});
     EXPECT_EQ(r.status, 14) << r.output;  // one square per key
     EXPECT_TRUE(Has(r.output, "events:  4 of 4 fed")) << r.output;
 }
@@ -355,7 +357,7 @@ TEST(TuloRun, PassesScriptsOfAnyLength) {
         for (int i = 0; i < 3000; ++i) out << (i % 2 ? "b\n" : "a ");
         out << "Return\n";
     }
-    r = Spawn({TULO_RUN, KEYS_PROGRAM, "--keys", "c", "--events-file", file});
+    r = Spawn({TULO_RUN, KEYS_PROGRAM, "--keys", "c", "--events-file", file, "--shot", dir / "k.png"});
     EXPECT_EQ(r.status, 3001 % 256) << r.output.substr(0, 2000);
     EXPECT_TRUE(Has(r.output, "events:  3002 of 3002 fed")) << r.output.substr(0, 2000);
 }
