@@ -25,6 +25,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -498,12 +499,15 @@ RunResult RunProgram(const RunOptions& o) {
                 break;
         }
     };
+    // Readable when the program has ended, so that the loop wakes at once (where the kernel has it).
+    int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     auto pump = [&](int timeoutMs) {
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t n = 0;
         for (Stream* s : {&out, &err}) {
             if (s->fd >= 0) fds[n++] = pollfd{s->fd, POLLIN, 0};
         }
+        if (ended >= 0) fds[n++] = pollfd{ended, POLLIN, 0};
         if (link >= 0) fds[n++] = pollfd{link, static_cast<short>(POLLIN | (outbox.empty() ? 0 : POLLOUT)), 0};
         poll(fds, n, timeoutMs);
         for (nfds_t i = 0; i < n; ++i) {
@@ -556,6 +560,8 @@ RunResult RunProgram(const RunOptions& o) {
     r.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (link >= 0) close(link);
     link = -1;
+    if (ended >= 0) close(ended);
+    ended = -1;
     // What is still in the pipes; something the program started may hold them open, so not for long.
     const auto drainUntil = Clock::now() + std::chrono::seconds(1);
     while ((out.fd >= 0 || err.fd >= 0) && Clock::now() < drainUntil) pump(50);
