@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,10 +68,14 @@ void BM_ProgramThroughTuloRun(benchmark::State& state) {
     tulo_run::RunOptions o;
     o.program = OPEN_WINDOW_PROGRAM;
     o.shot = std::string(dir) + "/shot.png";
+    double programSeconds = 0;
     for (auto _ : state) {
         const tulo_run::RunResult r = tulo_run::RunProgram(o);
         if (r.status != 0 || r.pictures.size() != 1) state.SkipWithError("the run failed");
+        programSeconds += r.seconds;
     }
+    // From the start to the end of the program, as the run saw it.
+    state.counters["program_ms"] = benchmark::Counter(programSeconds * 1000, benchmark::Counter::kAvgIterations);
     unlink(o.shot.c_str());
     rmdir(dir);
 }
@@ -83,6 +88,41 @@ void BM_ProgramThroughTheCommand(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgramThroughTheCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The three side by side in each iteration, so that a machine whose load
+// changes over the run still compares like with like: the counters are the
+// mean milliseconds of each and what tulo-run adds.
+void BM_Overhead(benchmark::State& state) {
+    char dir[] = "/tmp/tulo-run-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return state.SkipWithError("no temporary directory");
+    tulo_run::RunOptions o;
+    o.program = OPEN_WINDOW_PROGRAM;
+    o.shot = std::string(dir) + "/shot.png";
+    using Clock = std::chrono::steady_clock;
+    double bare = 0, call = 0, command = 0;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        RunBare(OPEN_WINDOW_PROGRAM);
+        const auto t1 = Clock::now();
+        tulo_run::RunProgram(o);
+        const auto t2 = Clock::now();
+        RunBare(TULO_RUN, OPEN_WINDOW_PROGRAM);
+        const auto t3 = Clock::now();
+        bare += ms(t0, t1);
+        call += ms(t1, t2);
+        command += ms(t2, t3);
+    }
+    using benchmark::Counter;
+    state.counters["bare_ms"] = Counter(bare, Counter::kAvgIterations);
+    state.counters["call_added_ms"] = Counter(call - bare, Counter::kAvgIterations);
+    state.counters["command_added_ms"] = Counter(command - bare, Counter::kAvgIterations);
+    unlink(o.shot.c_str());
+    rmdir(dir);
+}
+BENCHMARK(BM_Overhead)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 
