@@ -329,6 +329,15 @@ TEST(TuloRun, PlaysADragAsPressMovesAndRelease) {
     }
 }
 
+// Used to be stopped as waiting (125) at the first empty poll after the last
+// event, with the keys still queued.
+TEST(TuloRun, LooksAtEveryQueueBeforeCallingAProgramWaiting) {
+    TempDir dir;
+    const Result r = Spawn({TULO_RUN, CIRCLES_PROGRAM, "--events", "text:ab Escape", "--shot", dir / "c.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "--- standard output (8 bytes)\n0 discs\n")) << r.output;
+}
+
 // Used to end the run early: the report channel was matched as text.
 TEST(TuloRun, ScriptWordsNeverPassForTheChannel) {
     TempDir dir;

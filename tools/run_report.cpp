@@ -53,8 +53,11 @@ void PrintReport(const RunOptions& o, const RunResult& r, std::FILE* out) {
     std::fprintf(out, "tulo-run: %s\n", o.program.c_str());
     std::fprintf(out, "  status:  %s\n", DescribeEnd(o, r).c_str());
     std::fprintf(out, "  time:    %.2f s\n", r.seconds);
-    std::fprintf(out, "  events:  %llu of %llu fed\n", static_cast<unsigned long long>(r.eventsFed),
-                 static_cast<unsigned long long>(r.eventsTotal));
+    std::fprintf(out, "  events:  %llu of %llu fed%s\n", static_cast<unsigned long long>(r.eventsFed),
+                 static_cast<unsigned long long>(r.eventsTotal),
+                 r.eventsFed < r.eventsTotal && r.end == RunResult::End::Exited
+                     ? " (the program ended before it was ready for the rest)"
+                     : "");
     if (r.pictures.empty()) std::fprintf(out, "  picture: none (no window was open)\n");
     for (const Picture& p : r.pictures) {
         if (!p.error.empty()) {
