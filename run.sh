@@ -5,12 +5,15 @@
 #                   (a real window with a screen; without one, its window
 #                   is saved as build/tulo_demo.png)
 #   ./run.sh test   install what is missing, build and run every test:
-#                   plain, the installed library as a user links it, under
+#                   plain, the installed library as a user links it, the
+#                   Debian packages installed and used as a user would, under
 #                   AddressSanitizer + UndefinedBehaviorSanitizer, the
 #                   threading tests and the stress test under ThreadSanitizer,
 #                   the end-to-end tests on the real display under Xvfb, and
 #                   each fuzz target for about 30 seconds
 #   ./run.sh bench  build and run the benchmarks (release build in build-release/)
+#   ./run.sh package  build the Debian packages libtulo0, libtulo-dev and
+#                   tulo-tools into build/packages/ and check them with lintian
 #
 # The commands work in any order on the same checkout: each one configures its
 # build tree with every option it relies on. Tests use nothing but what the
@@ -20,8 +23,9 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
   libcups2-dev zlib1g-dev fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libjpeg62-turbo-dev libgif-dev libpng-dev)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev
-  xvfb xauth xdotool x11-utils imagemagick python3-pil clang libfuzzer-14-dev libclang-rt-14-dev poppler-utils)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libsdl2-gfx-dev
+  xvfb xauth xdotool x11-utils imagemagick python3-pil clang libfuzzer-14-dev libclang-rt-14-dev poppler-utils
+  doxygen lintian)
 JOBS=$(nproc 2>/dev/null || echo 2)
 # Seconds the stress test runs under ThreadSanitizer.
 STRESS_SECONDS=${STRESS_SECONDS:-60}
@@ -76,6 +80,21 @@ stage_plain() {
   ctest --test-dir build -LE 'e2e|stress' -j "$JOBS" --output-on-failure --no-tests=error
 }
 
+# The Debian packages of the plain tree (its manual included), checked with lintian.
+make_packages() {
+  rm -rf build/packages
+  (cd build && cpack -G DEB >/dev/null)
+  lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs build/packages/*.deb
+}
+
+stage_package() {
+  echo "== Debian packages: lintian, installed with apt-get, the README's first program built and run, removed"
+  local start=$SECONDS
+  make_packages
+  sh packaging/installed_test.sh build/packages examples/hello.c
+  echo "-- the package stage took $((SECONDS - start)) s"
+}
+
 stage_e2e() {
   echo "== end to end, real display under Xvfb"
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=error
@@ -124,6 +143,7 @@ stage_fuzz() {
 run_tests() {
   install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
   stage_plain
+  stage_package
   stage_e2e
   stage_asan
   stage_tsan
@@ -138,12 +158,27 @@ run_bench() {
   for b in build-release/bench/*_bench; do "$b"; done
 }
 
+run_package() {
+  install_missing "${BUILD_PACKAGES[@]}" doxygen lintian
+  # A tree the test command configured is reused; a new one builds what the packages hold.
+  if [ ! -f build/CMakeCache.txt ]; then
+    configure build -DTULO_BUILD_TESTS=OFF -DTULO_BUILD_BENCH=OFF -DTULO_BUILD_DEMO=OFF
+  else
+    configure build
+  fi
+  build build --target tulo tulo_static tulo-run tulo_docs
+  make_packages
+  echo "Packages in $PWD/build/packages:"
+  ls build/packages/*.deb
+}
+
 case "${1:-}" in
   demo) run_demo ;;
   test) run_tests ;;
   bench) run_bench ;;
+  package) run_package ;;
   *)
-    echo "usage: $0 demo|test|bench" >&2
+    echo "usage: $0 demo|test|bench|package" >&2
     exit 2
     ;;
 esac

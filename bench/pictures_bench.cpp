@@ -6,6 +6,9 @@
 // The picture is drawn on a hidden page (active page 1 while page 0 is
 // shown), so the window thread's painting does not share the measurement.
 // Repetitions are interleaved at random and ratios taken between medians.
+//
+// Also: 2000 metafile ellipses over a 200 x 150 rectangle at radius 100 and
+// at radius 10^6, whose cost should not grow with the radius (reported).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -135,6 +138,56 @@ void ReadImageFile(benchmark::State& state, int width, int height) {
     for (auto _ : state) readimagefile(path.c_str(), 0, 0, width - 1, height - 1);
 }
 
+// ---- metafiles: cost follows what is visible, not the figures' size ----
+
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// An enhanced metafile of a 200 x 150 frame holding 2000 filled ellipses
+// (outlined by the default pen) of radius `radius` around its centre.
+std::string MakeEllipses(int radius) {
+    std::vector<std::uint8_t> records;
+    for (int i = 0; i < 2000; ++i) {
+        const int cx = 100 + (i % 7) - 3, cy = 75 + (i % 5) - 2;
+        Put32(records, 42);  // EMR_ELLIPSE
+        Put32(records, 24);
+        for (int v : {cx - radius, cy - radius, cx + radius, cy + radius})
+            Put32(records, static_cast<std::uint32_t>(v));
+    }
+    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) Put32(records, v);  // EMR_EOF
+    std::vector<std::uint8_t> b;
+    Put32(b, 1);
+    Put32(b, 88);
+    for (int v : {0, 0, 199, 149}) Put32(b, static_cast<std::uint32_t>(v));
+    for (int v : {0, 0, 199 * 2540 / 96, 149 * 2540 / 96}) Put32(b, static_cast<std::uint32_t>(v));
+    Put32(b, 0x464D4520u);
+    Put32(b, 0x10000);
+    Put32(b, static_cast<std::uint32_t>(88 + records.size()));
+    Put32(b, 2002);
+    Put32(b, 1);  // handles
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    for (std::uint32_t v : {1920u, 1080u, 508u, 286u}) Put32(b, v);
+    b.insert(b.end(), records.begin(), records.end());
+    char name[] = "/tmp/tulo_bench_emf_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    const std::string path = std::string(name) + ".emf";
+    std::rename(name, path.c_str());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    return path;
+}
+
+void MetafileEllipses(benchmark::State& state, int radius) {
+    const std::string path = MakeEllipses(radius);
+    DrawHidden();
+    for (auto _ : state) readimagefile(path.c_str(), 0, 0, 199, 149);
+    std::remove(path.c_str());
+}
+
 // ---- the summary ----
 
 class Collector : public benchmark::ConsoleReporter {
@@ -160,6 +213,7 @@ void PrintSummary(const Collector& c) {
     } ratios[] = {
         {"jpeg_1mp/readimagefile_1to1", "jpeg_1mp/libjpeg_decode", 1.25},
         {"jpeg_1mp/readimagefile_320x240", "jpeg_1mp/libjpeg_decode", 0},
+        {"emf_2000_ellipses/radius_1e6", "emf_2000_ellipses/radius_100", 0},
     };
     std::printf("\n%-32s %-26s %11s %11s %8s %8s  %s\n", "ours", "reference", "ours ms", "ref ms", "ratio", "cpu",
                 "aim (on the real-time ratio)");
@@ -198,6 +252,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("jpeg_1mp/libjpeg_decode", DecodeOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("jpeg_1mp/readimagefile_1to1", ReadImageFile, kW, kH)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("jpeg_1mp/readimagefile_320x240", ReadImageFile, 320, 240)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("emf_2000_ellipses/radius_100", MetafileEllipses, 100)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("emf_2000_ellipses/radius_1e6", MetafileEllipses, 1000000)
         ->Unit(benchmark::kMillisecond);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

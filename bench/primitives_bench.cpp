@@ -447,15 +447,31 @@ void CircleCairo(benchmark::State& state) {
     }
 }
 
-void DashedCircleTulo(benchmark::State& state, int thickness) {
+// Circles (radius 10 to 200), ellipses (radii 10 to 150) and arcs (radius 10
+// to 150, 30 to 300 degrees) in a line style and width, for the dashed
+// figures against the solid ones of the same size and width.
+enum class Curve { Circle, Ellipse, Arc };
+void CurveTulo(benchmark::State& state, Curve curve, int style, int thickness) {
     DrawHidden();
-    setlinestyle(DASHED_LINE, 0, thickness);
-    const Points& p = RandomCircles();
+    setlinestyle(style, 0, thickness);
+    const Points& p = curve == Curve::Circle    ? RandomCircles()
+                      : curve == Curve::Ellipse ? RandomEllipses()
+                                                : RandomPies();
     int i = 0;
     for (auto _ : state) {
         const int k = i++ % kCases;
         setcolor(ColorOf(k));
-        circle(p.x1(k), p.y1(k), p.x2(k));
+        switch (curve) {
+            case Curve::Circle:
+                circle(p.x1(k), p.y1(k), p.x2(k));
+                break;
+            case Curve::Ellipse:
+                ellipse(p.x1(k), p.y1(k), 0, 360, p.x2(k), p.y2(k));
+                break;
+            case Curve::Arc:
+                arc(p.x1(k), p.y1(k), p.y2(k), p.y2(k) + PieSpan(k), p.x2(k));
+                break;
+        }
     }
     setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
 }
@@ -652,6 +668,13 @@ void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
         // shows: their cost should be that of the visible part.
         {"far/dashed3_line_1e8/tulo", "far/dashed3_line_page/tulo", false, 0},
         {"far/dashed3_line_int_range/tulo", "far/dashed3_line_page/tulo", false, 0},
+        // Dashed curves against solid ones of the same size and width.
+        {"dashed_circle/tulo", "solid_circle/tulo", false, 3},
+        {"dashed_circle3/tulo", "solid_circle3/tulo", false, 3},
+        {"dashed_ellipse/tulo", "solid_ellipse/tulo", false, 3},
+        {"dashed_ellipse3/tulo", "solid_ellipse3/tulo", false, 3},
+        {"dashed_arc/tulo", "solid_arc/tulo", false, 3},
+        {"dashed_arc3/tulo", "solid_arc3/tulo", false, 3},
         // Drawing on the page that is shown against the same call on a hidden
         // page: the refresh's share, with the window thread painting meanwhile.
         {"putpixel/tulo_visible", "putpixel/tulo", false, 1.3},
@@ -714,8 +737,14 @@ void Register() {
     RegisterBenchmark("far/dashed3_fillpoly_int_corners/tulo", FarTulo, Far::DashedPolygonIntCorners);
     RegisterBenchmark("circle/tulo", CircleTulo, false);
     RegisterBenchmark("circle/tulo_visible", CircleTulo, true);
-    RegisterBenchmark("dashed_circle/tulo", DashedCircleTulo, NORM_WIDTH);
-    RegisterBenchmark("dashed_circle3/tulo", DashedCircleTulo, THICK_WIDTH);
+    for (const auto& [name, curve] :
+         {std::pair{"circle", Curve::Circle}, std::pair{"ellipse", Curve::Ellipse}, std::pair{"arc", Curve::Arc}}) {
+        const std::string n = name;
+        RegisterBenchmark(("dashed_" + n + "/tulo").c_str(), CurveTulo, curve, DASHED_LINE, NORM_WIDTH);
+        RegisterBenchmark(("dashed_" + n + "3/tulo").c_str(), CurveTulo, curve, DASHED_LINE, THICK_WIDTH);
+        RegisterBenchmark(("solid_" + n + "/tulo").c_str(), CurveTulo, curve, SOLID_LINE, NORM_WIDTH);
+        RegisterBenchmark(("solid_" + n + "3/tulo").c_str(), CurveTulo, curve, SOLID_LINE, THICK_WIDTH);
+    }
     RegisterBenchmark("circle/cairo", CircleCairo);
     RegisterBenchmark("fillellipse/tulo", FillEllipseTulo);
     RegisterBenchmark("fillellipse/cairo", FillEllipseCairo);

@@ -3,6 +3,7 @@
 // result code with its message table, the stored aspect ratio, and delay.
 #include <cstdio>
 
+#include "drawing_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "wintulo_internal.h"
@@ -10,14 +11,6 @@
 using namespace plat;
 
 namespace {
-
-// The default palette, written again by every graphdefaults (for all windows).
-constexpr COLORREF kDefaultColors[16] = {
-    RGB(0, 0, 0),       RGB(0, 0, 128),     RGB(0, 128, 0),     RGB(0, 128, 128),
-    RGB(128, 0, 0),     RGB(128, 0, 128),   RGB(128, 128, 0),   RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(128, 128, 255), RGB(128, 255, 128), RGB(128, 255, 255),
-    RGB(255, 128, 128), RGB(255, 128, 255), RGB(255, 255, 0),   RGB(255, 255, 255),
-};
 
 // Texts of the result codes, indexed by the negated code. The interface hands
 // out non-const pointers, so the texts live in writable storage of their own.
@@ -60,7 +53,7 @@ extern "C" TULO_API void graphdefaults(void) {
     // each under the lock; the rest in one hold of it.
     const WindowData* window = TULO__GetWindowDataPtr(nullptr);
     setviewport(0, 0, window->width, window->height, 0);
-    for (int i = 0; i < 16; ++i) TULO__Colors[i] = kDefaultColors[i];
+    for (int i = 0; i < 16; ++i) TULO__Colors[i] = tulo::kDefaultColors[i];
     setbkcolor(BLACK);
     tulo::Frame frame;
     if (!frame) return;
@@ -93,6 +86,7 @@ extern "C" TULO_API void graphdefaults(void) {
 }
 
 extern "C" TULO_API void setgraphmode(int /*mode*/) {
+    TULO__GetWindowDataPtr(nullptr);  // without a window, the message names this call
     graphdefaults();
     cleardevice();
 }

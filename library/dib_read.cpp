@@ -3,7 +3,8 @@
 //
 // Every size in the file is checked before it is used: products and sums are
 // formed in 64 bits; the colour count may not exceed what the bit count
-// allows; width and height must be positive and at most 65536; the colour
+// allows; the width must be positive, the height not 0 (negative: rows stored
+// top-down, uncompressed only), both at most 65536; the colour
 // table and the pixel rows must lie inside the file; only uncompressed and
 // run-length data are taken. A header longer than 40 bytes is read as its
 // first 40 (the rest is skipped) and stored as a 40-byte header, so that the
@@ -45,8 +46,11 @@ bool Seek(HANDLE file, std::uint64_t to) {
 // The header fields of a file this reader takes, or false.
 bool Acceptable(BITMAPINFOHEADER& h, std::uint64_t* colors, std::uint64_t* image) {
     if (h.biSize < kInfoHeaderSize) return false;  // the 12-byte core header among others
-    if (h.biWidth <= 0 || h.biHeight <= 0) return false;
-    if (static_cast<std::uint64_t>(h.biWidth) > kMaxSide || static_cast<std::uint64_t>(h.biHeight) > kMaxSide) {
+    // Rows are stored bottom-up, or top-down (a negative height) when uncompressed.
+    const std::int64_t height = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+    if (h.biWidth <= 0 || height == 0) return false;
+    if (h.biHeight < 0 && h.biCompression != BI_RGB) return false;
+    if (static_cast<std::uint64_t>(h.biWidth) > kMaxSide || static_cast<std::uint64_t>(height) > kMaxSide) {
         return false;
     }
     const unsigned bits = h.biBitCount;
@@ -69,7 +73,7 @@ bool Acceptable(BITMAPINFOHEADER& h, std::uint64_t* colors, std::uint64_t* image
     if (*colors > allowed) return false;
     if (h.biCompression == BI_RGB) {
         // Uncompressed rows always take stride x height, whatever the file says.
-        *image = Stride(static_cast<std::uint64_t>(h.biWidth), bits) * static_cast<std::uint64_t>(h.biHeight);
+        *image = Stride(static_cast<std::uint64_t>(h.biWidth), bits) * static_cast<std::uint64_t>(height);
     } else {
         if (h.biSizeImage == 0) return false;
         *image = h.biSizeImage;
@@ -90,6 +94,9 @@ extern "C" TULO_API tulo_hdib ReadDIBFile(tulo_hfile fileHandle) {
     const std::uint64_t fileSize = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
     if (fileSize < static_cast<std::uint64_t>(start)) return nullptr;
     const std::uint64_t available = fileSize - static_cast<std::uint64_t>(start);
+    // Too short for the two headers: refused before any read, so that a FIFO
+    // or device (whose size is 0) is never waited on.
+    if (available < sizeof(BITMAPFILEHEADER) + kInfoHeaderSize) return nullptr;
 
     HGLOBAL block = GlobalAlloc(GHND, kInfoHeaderSize + 256 * sizeof(RGBQUAD));
     if (block == nullptr) return nullptr;

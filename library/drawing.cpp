@@ -169,7 +169,8 @@ extern "C" TULO_API void linerel(int dx, int dy) {
 
 extern "C" TULO_API void rectangle(int left, int top, int right, int bottom) {
     // A closed outline through the four corners: the right column and the
-    // bottom row are part of it.
+    // bottom row are part of it. Reversed corners draw the same outline.
+    tulo::OrderCorners(left, top, right, bottom);
     const POINT corners[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
     tulo::Frame frame;
     if (!frame) return;

@@ -9,6 +9,7 @@
 // read inside the lock too.
 #include <algorithm>
 #include <cmath>
+#include <source_location>
 
 #include "drawing_internal.h"
 #include "plat/gdi.h"
@@ -40,8 +41,8 @@ int DepthRise(int depth) {
     return static_cast<int>(static_cast<long double>(depth) * static_cast<long double>(std::tan(kThirtyDegrees)));
 }
 
-void PieFigure(int x, int y, int start, int end, int xradius, int yradius) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+void PieFigure(int x, int y, int start, int end, int xradius, int yradius, std::source_location where) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr, where);
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
     tulo::CurveGeometry g = tulo::CurveOf(x, y, xradius, yradius, start, end);
@@ -63,6 +64,7 @@ static_assert(sizeof(POINT) == 2 * sizeof(int) && alignof(POINT) == alignof(int)
 
 extern "C" TULO_API void bar(int left, int top, int right, int bottom) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    tulo::OrderCorners(left, top, right, bottom);  // reversed corners fill the same bar
     const RECT rect{left, top, right, bottom};
     tulo::Frame frame(wd);
     if (!frame) return;
@@ -76,6 +78,7 @@ extern "C" TULO_API void bar(int left, int top, int right, int bottom) {
 
 extern "C" TULO_API void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    tulo::OrderCorners(left, top, right, bottom);  // reversed corners draw the same bar
     const int d = DepthRise(depth);
     const int backRight = tulo::AddSat(right, depth);
     const int backLeft = tulo::AddSat(left, depth);
@@ -129,11 +132,11 @@ extern "C" TULO_API void fillpoly(int n, const int* points) {
 }
 
 extern "C" TULO_API void pieslice(int x, int y, int start, int end, int radius) {
-    PieFigure(x, y, start, end, radius, radius);
+    PieFigure(x, y, start, end, radius, radius, std::source_location::current());
 }
 
 extern "C" TULO_API void sector(int x, int y, int start, int end, int xradius, int yradius) {
-    PieFigure(x, y, start, end, xradius, yradius);
+    PieFigure(x, y, start, end, xradius, yradius, std::source_location::current());
 }
 
 extern "C" TULO_API void floodfill(int x, int y, int border) {

@@ -52,8 +52,9 @@ void RefreshWindowOf(WindowData* wd, RECT* rect) {
 // Reads a field of the current window under its lock; `otherwise` when the
 // lock is not had.
 template <class Read>
-auto Locked(Read read, decltype(read(nullptr)) otherwise) {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+auto Locked(Read read, decltype(read(nullptr)) otherwise,
+            std::source_location where = std::source_location::current()) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr, where);
     if (!TULO__Lock(wd)) return otherwise;
     const auto value = read(wd);
     TULO__Unlock(wd);
@@ -92,8 +93,8 @@ void TULO__ReleaseWintuloDC(HWND hWnd) {
 
 namespace tulo {
 
-void RefreshWindow(RECT* rect) {
-    RefreshWindowOf(TULO__GetWindowDataPtr(nullptr), rect);
+void RefreshWindow(RECT* rect, std::source_location where) {
+    RefreshWindowOf(TULO__GetWindowDataPtr(nullptr, where), rect);
 }
 
 void Frame::Refresh(RECT rect) {

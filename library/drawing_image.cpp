@@ -8,8 +8,18 @@
 // its 24 bytes on every build; its last field holds the low 32 bits of the
 // pixel address for the record's sake only.
 //
-// A rectangle whose block would not fit in 32 bits, or whose scratch bitmap
-// cannot be made, gives imagesize 0 and makes getimage write nothing.
+// Pixels move straight between the block and the page, once: getimage writes
+// 0 for the part of the rectangle that lies off the page, and putimage reads
+// only the rows and columns that land inside the clip, combining them with the
+// page in the same pass. Nothing is allocated, so a block put mostly off the
+// page costs what its visible part costs.
+//
+// A rectangle whose block would not fit in 32 bits, or whose sides exceed the
+// largest bitmap the pages allow (32768 pixels), gives imagesize 0 and makes
+// getimage write nothing. putimage draws nothing for a header that is not one
+// getimage writes for 32-bit pages: type 0, one plane, 32 bits per pixel, row
+// bytes 4 x width, width and height from 1 to 32768. The block's length cannot
+// be known, so its header is all that can be checked.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,15 +44,40 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == 24);
 constexpr std::uint64_t kHeaderBytes = sizeof(BlockHeader);
 
-// The size of a block of w x h pixels on `page`, without making anything: 0
-// when it would not fit in 32 bits.
-std::uint64_t BlockBytes(HDC page, std::int64_t w, std::int64_t h) {
+constexpr std::int64_t kMaxSide = 32768;  // the largest bitmap side the pages allow
+
+// The header and size of a block of w x h pixels on `page`; not ok when the
+// page's format cannot be read, the block would not fit in 32 bits, or a side
+// is beyond kMaxSide.
+struct Format {
+    bool ok = false;
+    BlockHeader header{};
+    std::uint64_t bytes = 0;
+};
+Format BlockFormat(HDC page, std::int64_t w, std::int64_t h) {
+    Format f;
     BITMAP format{};
-    if (GetObjectA(GetCurrentObject(page, OBJ_BITMAP), sizeof format, &format) == 0) return 0;
+    if (w > kMaxSide || h > kMaxSide) return f;
+    if (GetObjectA(GetCurrentObject(page, OBJ_BITMAP), sizeof format, &format) == 0) return f;
     const std::uint64_t bits = std::uint64_t(format.bmPlanes) * format.bmBitsPixel;
     const std::uint64_t rowBytes = ((std::uint64_t(w) * bits + 15) / 16) * 2;
-    const std::uint64_t total = kHeaderBytes + rowBytes * std::uint64_t(h);
-    return total > 0xFFFFFFFFu ? 0 : total;
+    f.bytes = kHeaderBytes + rowBytes * std::uint64_t(h);
+    if (f.bytes > 0xFFFFFFFFu) return f;
+    f.header = BlockHeader{0,
+                           static_cast<std::int32_t>(w),
+                           static_cast<std::int32_t>(h),
+                           static_cast<std::int32_t>(rowBytes),
+                           format.bmPlanes,
+                           format.bmBitsPixel,
+                           0};
+    f.ok = true;
+    return f;
+}
+
+// Whether putimage can draw a block with this header.
+bool Drawable(const BlockHeader& h) {
+    return h.bmType == 0 && h.bmPlanes == 1 && h.bmBitsPixel == 32 && h.bmWidth >= 1 && h.bmWidth <= kMaxSide &&
+           h.bmHeight >= 1 && h.bmHeight <= kMaxSide && std::int64_t(h.bmWidthBytes) == 4 * std::int64_t(h.bmWidth);
 }
 
 std::int64_t Side(int a, int b) {
@@ -70,40 +105,22 @@ Scratch::~Scratch() {
 }  // namespace tulo
 
 extern "C" TULO_API unsigned imagesize(int left, int top, int right, int bottom) {
-    const std::int64_t w = Side(left, right), h = Side(top, bottom);
     tulo::Frame frame;
     if (!frame) return 0;
-    if (BlockBytes(frame.dc(), w, h) == 0) return 0;
-    tulo::Scratch scratch(frame.dc(), w, h);
-    if (!scratch) return 0;
-    BitBlt(scratch.dc, 0, 0, static_cast<int>(w), static_cast<int>(h), frame.dc(), left, top, SRCCOPY);
-    BITMAP bm{};
-    GetObjectA(scratch.bitmap, sizeof bm, &bm);
-    frame.Unlock();
-    return static_cast<unsigned>(std::uint64_t(bm.bmWidthBytes) * std::uint64_t(bm.bmHeight) + kHeaderBytes);
+    const Format f = BlockFormat(frame.dc(), Side(left, right), Side(top, bottom));
+    return f.ok ? static_cast<unsigned>(f.bytes) : 0;
 }
 
 extern "C" TULO_API void getimage(int left, int top, int right, int bottom, void* bitmap) {
-    const std::int64_t w = Side(left, right), h = Side(top, bottom);
     tulo::Frame frame;
     if (!frame || bitmap == nullptr) return;
-    if (BlockBytes(frame.dc(), w, h) == 0) return;
-    tulo::Scratch scratch(frame.dc(), w, h);
-    if (!scratch) return;
-    BitBlt(scratch.dc, 0, 0, static_cast<int>(w), static_cast<int>(h), frame.dc(), left, top, SRCCOPY);
-    BITMAP bm{};
-    if (GetObjectA(scratch.bitmap, sizeof bm, &bm) == 0) return;
+    Format f = BlockFormat(frame.dc(), Side(left, right), Side(top, bottom));
+    if (!f.ok) return;
     auto* block = static_cast<unsigned char*>(bitmap);
-    const BlockHeader header{bm.bmType,
-                             bm.bmWidth,
-                             bm.bmHeight,
-                             bm.bmWidthBytes,
-                             bm.bmPlanes,
-                             bm.bmBitsPixel,
-                             static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block + kHeaderBytes))};
-    std::memcpy(block, &header, sizeof header);
-    GetBitmapBits(scratch.bitmap, bm.bmWidthBytes * bm.bmHeight, block + kHeaderBytes);
-    frame.Unlock();
+    f.header.bmBits = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block + kHeaderBytes));
+    std::memcpy(block, &f.header, sizeof f.header);
+    GetPixelBlock(frame.dc(), left, top, f.header.bmWidth, f.header.bmHeight, block + kHeaderBytes,
+                  f.header.bmWidthBytes);
 }
 
 extern "C" TULO_API void putimage(int left, int top, const void* bitmap, int op) {
@@ -113,20 +130,10 @@ extern "C" TULO_API void putimage(int left, int top, const void* bitmap, int op)
     std::memcpy(&header, bitmap, sizeof header);
     tulo::Frame frame;
     if (!frame) return;
-    {
-        tulo::Scratch scratch(frame.dc(), header.bmWidth, header.bmHeight);
-        if (scratch && static_cast<unsigned>(op) < 5 && header.bmWidthBytes > 0) {
-            // The pixels behind the header: as many bytes as the header says
-            // its rows take, and no more than the scratch bitmap holds.
-            BITMAP bm{};
-            GetObjectA(scratch.bitmap, sizeof bm, &bm);
-            const std::uint64_t claimed = std::uint64_t(header.bmWidthBytes) * std::uint64_t(header.bmHeight);
-            const std::uint64_t room = std::uint64_t(bm.bmWidthBytes) * std::uint64_t(bm.bmHeight);
-            SetBitmapBits(scratch.bitmap, static_cast<DWORD>(claimed < room ? claimed : room),
-                          static_cast<const unsigned char*>(bitmap) + kHeaderBytes);
-            BitBlt(frame.dc(), left, top, header.bmWidth, header.bmHeight, scratch.dc, 0, 0,
-                   kRops[static_cast<unsigned>(op)]);
-        }
+    if (static_cast<unsigned>(op) < 5 && Drawable(header)) {
+        PutPixelBlock(frame.dc(), left, top, header.bmWidth, header.bmHeight,
+                      static_cast<const unsigned char*>(bitmap) + kHeaderBytes, header.bmWidthBytes,
+                      kRops[static_cast<unsigned>(op)]);
     }
     frame.RefreshAll();
 }

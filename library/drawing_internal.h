@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <source_location>
 
 #include "plat/gdi.h"
 #include "plat/types.h"
@@ -39,7 +40,7 @@ DashTable CreateUserStyle(unsigned pattern);
 // Remakes the pens of all four pages of the current window from its drawing
 // colour and line settings (a geometric pen with square caps, bevel joins and
 // the style's dash table). Takes the window's lock by itself.
-void CreateNewPen();
+void CreateNewPen(std::source_location where = std::source_location::current());
 
 // One new pen per page, as CreateNewPen makes them; a pen that could not be
 // made is null.
@@ -60,6 +61,8 @@ bool PensCurrent(const Frame& frame);
 // The colour value of an RGB value read from a page: the lowest palette index
 // holding it, else the RGB value marked with bits 24 and 25.
 int ColorFromRGB(plat::COLORREF rgb);
+// The default palette, the one graphdefaults writes: RGB values of indexes 0 to 15.
+extern const plat::COLORREF kDefaultColors[16];
 
 // The bounding box of the ellipse with centre (x, y) and radii (rx, ry).
 void CenterToBox(int x, int y, int rx, int ry, int* left, int* top, int* right, int* bottom);
@@ -112,6 +115,21 @@ constexpr plat::RECT BoundsOf(int x1, int y1, int x2, int y2, int margin = 0) {
     const int bottom = y1 < y2 ? y2 : y1;
     return plat::RECT{AddSat(left, -margin), AddSat(top, -margin), AddSat(right, margin + 1),
                       AddSat(bottom, margin + 1)};
+}
+
+// Puts two corners in order: left <= right, top <= bottom. Figures given by
+// two corners draw their normalised form, whichever corners the caller named.
+constexpr void OrderCorners(int& left, int& top, int& right, int& bottom) {
+    if (left > right) {
+        const int t = left;
+        left = right;
+        right = t;
+    }
+    if (top > bottom) {
+        const int t = top;
+        top = bottom;
+        bottom = t;
+    }
 }
 
 // How far a stroke of a pen of the given width reaches beyond its ideal path:

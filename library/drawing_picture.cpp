@@ -15,7 +15,7 @@ using namespace plat;
 
 namespace {
 
-// Files larger than this cannot hold a picture the loader accepts.
+// The most file bytes read into memory for one picture.
 constexpr DWORD kMaxFileBytes = DWORD{1} << 30;
 
 IPicture* ToPicture(tulo_picture* picture) {
@@ -29,17 +29,24 @@ LONG Extent(int a, int b) {
     return e > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(e);
 }
 
-}  // namespace
-
-extern "C" TULO_API tulo_picture* readipicture(const char* filename) {
+// The picture of the file `filename`, to be drawn at about width x height
+// pixels (0 x 0: any size), or null.
+tulo_picture* LoadPictureFile(const char* filename, LONG width, LONG height) {
     HANDLE file = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     DWORD high = 0;
     const DWORD size = GetFileSize(file, &high);
     // A size that does not fit in 32 bits (or a file no picture can come
     // from) is refused here rather than read short.
-    if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0 || size > kMaxFileBytes) {
+    // A file of no bytes holds no picture; a FIFO or device (whose size is
+    // 0) is refused here before any read could wait on it.
+    if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || size == 0) {
         CloseHandle(file);
+        return nullptr;
+    }
+    if (high != 0 || size > kMaxFileBytes) {
+        CloseHandle(file);
+        showerrorbox("Insufficient memory to read image");
         return nullptr;
     }
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -68,11 +75,19 @@ extern "C" TULO_API tulo_picture* readipicture(const char* filename) {
         return nullptr;
     }
     IPicture* picture = nullptr;
-    const HRESULT hr =
-        OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+    const HRESULT hr = OleLoadPictureForSize(stream, static_cast<LONG>(size), width, height, FALSE, IID_IPicture,
+                                             reinterpret_cast<void**>(&picture));
     stream->Release();
+    // A picture too large to be made (not merely undecodable) is said.
+    if (hr == E_OUTOFMEMORY) showerrorbox("Insufficient memory to read image");
     if (FAILED(hr) || picture == nullptr) return nullptr;
     return reinterpret_cast<tulo_picture*>(picture);
+}
+
+}  // namespace
+
+extern "C" TULO_API tulo_picture* readipicture(const char* filename) {
+    return LoadPictureFile(filename, 0, 0);
 }
 
 extern "C" TULO_API void releaseipicture(tulo_picture* picture) {
@@ -92,8 +107,17 @@ extern "C" TULO_API void readimagefile(const char* filename, int left, int top, 
         if (!GetOpenFileNameA(&request)) return;
         filename = chosen;
     }
-    IPicture* picture = ToPicture(readipicture(filename));
-    if (picture == nullptr) return;
+    // Held no larger than needed for the rectangle it is drawn into.
+    IPicture* picture = ToPicture(LoadPictureFile(filename, Extent(right, left), Extent(bottom, top)));
+    if (picture == nullptr) {
+        // A file that could not be read or decoded: grIOerror for graphresult
+        // (without a current window there is no one to tell).
+        if (TULO__CurrentWindow.load(std::memory_order_acquire) != WINDOW_NONE) {
+            tulo::Frame frame;
+            if (frame) frame.window()->errorCode = grIOerror;
+        }
+        return;
+    }
 
     tulo::Frame frame;
     if (frame) {

@@ -92,8 +92,12 @@ void printimage(const char* title, double width_in, double left_in, double top_i
     const int w = std::abs(right - left) + 1;
     const int h = std::abs(bottom - top) + 1;
     tulo::Scratch scratch(page, w, h);
-    if (!scratch) return;
-    BitBlt(scratch.dc, 0, 0, w, h, page, left, top, SRCCOPY);
+    if (!scratch) {
+        wd->errorCode = grIOerror;
+        return;
+    }
+    const POINT corner = tulo::PageCorner(page, left, top);
+    BitBlt(scratch.dc, 0, 0, w, h, page, corner.x, corner.y, SRCCOPY);
 
     // 7. Printer dots per picture pixel, the same distance across and down.
     const double dpiX = GetDeviceCaps(printer, LOGPIXELSX);
@@ -102,7 +106,10 @@ void printimage(const char* title, double width_in, double left_in, double top_i
     const double sy = dpiY * sx / dpiX;
 
     // 8-12. The job: heading, picture, one page.
+    // A job that does not reach its printer or file leaves grIOerror for
+    // graphresult.
     DOCINFOA info{20, "Windows TULO", nullptr, nullptr, 0};
+    bool printed = false;
     if (StartDocA(printer, &info) > 0) {
         StartPage(printer);
         const char* heading = title ? title : wd->title.c_str();
@@ -119,9 +126,10 @@ void printimage(const char* title, double width_in, double left_in, double top_i
                            0, 0, w, h, SRCCOPY);
             }
         }
-        EndPage(printer);
-        EndDoc(printer);
+        const bool paged = EndPage(printer) > 0;
+        printed = EndDoc(printer) > 0 && paged;
     }
+    if (!printed) wd->errorCode = grIOerror;
 
     // 13. Unlock; the scratch copy and then the printer context go on return.
     frame.Unlock();

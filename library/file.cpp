@@ -1,17 +1,17 @@
 // The BMP writer: BitmapToDIB (a bitmap into a packed DIB in movable memory),
 // SaveDIB (a DIB into a BMP file), DestroyDIB, the colour-table rules
 // PaletteSize and DIBNumColors, and the shared check of a DIB block's layout.
+#include <cstdio>
 #include <cstring>
 
 #include "dib_internal.h"
+#include "plat/kernel.h"
 #include "plat/windowing.h"
 
 using namespace plat;
 using namespace tulo::dib;
 
 namespace {
-
-constexpr DWORD kSequentialScan = 0x08000000;  // a hint only; files are written front to back anyway
 
 WORD ColorsForBits(unsigned bits) {
     switch (bits) {
@@ -164,37 +164,32 @@ extern "C" TULO_API tulo_hdib BitmapToDIB(tulo_hbitmap hbitmap, tulo_hpalette hp
 
 extern "C" TULO_API int SaveDIB(tulo_hdib dib, const char* filename) {
     if (dib == nullptr) return 20;
-    HANDLE file = CreateFileA(filename, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | kSequentialScan, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 4;
     char* header = static_cast<char*>(GlobalLock(Global(dib)));
-    if (header == nullptr) {
-        CloseHandle(file);
-        return 3;
-    }
+    if (header == nullptr) return 3;
     // Only what the block really holds is written: a header that describes
-    // more than the block is refused.
+    // more than the block is refused before the file is touched.
     Layout layout;
-    int result = 4;
-    if (CheckLayout(header, GlobalSize(Global(dib)), &layout) && layout.total() + 14 <= 0xFFFFFFFFu) {
-        if (layout.header == kInfoHeaderSize) {
-            BITMAPINFOHEADER h;
-            std::memcpy(&h, header, sizeof h);
-            if (h.biCompression != BI_RLE8 && h.biCompression != BI_RLE4) {
-                h.biSizeImage = static_cast<DWORD>(layout.image);
-                std::memcpy(header, &h, sizeof h);
-            }
-        }
-        const DWORD dibSize = static_cast<DWORD>(layout.total());
-        BITMAPFILEHEADER fh{0x4D42, dibSize + 14, 0, 0, static_cast<DWORD>(14 + layout.header + layout.table)};
-        DWORD written = 0, written2 = 0;
-        const bool ok = WriteFile(file, &fh, sizeof fh, &written, nullptr) && written == sizeof fh &&
-                        WriteFile(file, header, dibSize, &written2, nullptr) && written2 == dibSize;
-        result = ok ? 0 : 4;
+    if (!CheckLayout(header, GlobalSize(Global(dib)), &layout) || layout.total() + 14 > 0xFFFFFFFFu) {
+        GlobalUnlock(Global(dib));
+        return 4;
     }
+    if (layout.header == kInfoHeaderSize) {
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, header, sizeof h);
+        if (h.biCompression != BI_RLE8 && h.biCompression != BI_RLE4) {
+            h.biSizeImage = static_cast<DWORD>(layout.image);
+            std::memcpy(header, &h, sizeof h);
+        }
+    }
+    const DWORD dibSize = static_cast<DWORD>(layout.total());
+    const BITMAPFILEHEADER fh{0x4D42, dibSize + 14, 0, 0, static_cast<DWORD>(14 + layout.header + layout.table)};
+    // Written beside the file and renamed over it: a failed save leaves the
+    // file that was there.
+    const bool ok = filename != nullptr && WriteFileSafely(filename, [&](std::FILE* f) {
+                        return std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(header, dibSize, 1, f) == 1;
+                    });
     GlobalUnlock(Global(dib));
-    CloseHandle(file);
-    return result;
+    return ok ? 0 : 4;
 }
 
 extern "C" TULO_API int DestroyDIB(tulo_hdib dib) {

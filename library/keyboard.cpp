@@ -54,8 +54,35 @@ int SpecialKeyCode(WPARAM virtualKey) {
     return 0;
 }
 
+// One key, one getch value: typed text arrives one byte per WM_CHAR, and in
+// UTF-8 the characters U+0080 to U+00FF take two (0xC2 or 0xC3, then a
+// continuation byte, posted together). Such a pair is queued as the one byte
+// of its character, which getch gives as a negative value (233 as -23) and
+// which text drawing draws as that character. Characters beyond U+00FF stay
+// their UTF-8 bytes. The lead byte waits on the window thread for its second
+// half; anything else after it lets it go as it was.
+void QueueTyped(WindowData* wd, unsigned char byte) {
+    if (wd->pendingLead != 0) {
+        const unsigned char lead = wd->pendingLead;
+        wd->pendingLead = 0;
+        if ((byte & 0xC0) == 0x80) {
+            const char one = static_cast<char>(((lead & 0x03) << 6) | (byte & 0x3F));
+            Append(wd, &one, 1);
+            return;
+        }
+        const char alone = static_cast<char>(lead);
+        Append(wd, &alone, 1);
+    }
+    if ((byte == 0xC2 || byte == 0xC3) && TypedTextIsUtf8()) {
+        wd->pendingLead = byte;
+        return;
+    }
+    const char ch = static_cast<char>(byte);
+    Append(wd, &ch, 1);
+}
+
 void cls_OnChar(HWND hWnd, char ch, int repeat) {
-    if (WindowData* wd = TULO__GetWindowDataPtr(hWnd)) Append(wd, &ch, 1);
+    if (WindowData* wd = TULO__GetWindowDataPtr(hWnd)) QueueTyped(wd, static_cast<unsigned char>(ch));
     DefWindowProcA(hWnd, WM_CHAR, static_cast<unsigned char>(ch), repeat);
 }
 

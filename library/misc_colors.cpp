@@ -20,8 +20,19 @@ constexpr int kRgbMark = 0x03000000;
 
 }  // namespace
 
-// All zero until the first graphdefaults writes the defaults. Each entry is
-// read and written whole by any thread.
+namespace tulo {
+
+constexpr COLORREF kDefaultColors[16] = {
+    RGB(0, 0, 0),       RGB(0, 0, 128),     RGB(0, 128, 0),     RGB(0, 128, 128),
+    RGB(128, 0, 0),     RGB(128, 0, 128),   RGB(128, 128, 0),   RGB(192, 192, 192),
+    RGB(128, 128, 128), RGB(128, 128, 255), RGB(128, 255, 128), RGB(128, 255, 255),
+    RGB(255, 128, 128), RGB(255, 128, 255), RGB(255, 255, 0),   RGB(255, 255, 255),
+};
+
+}  // namespace tulo
+
+// All zero until the first graphdefaults (a new window) writes the defaults.
+// Each entry is read and written whole by any thread.
 constinit std::atomic<COLORREF> TULO__Colors[16] = {};
 
 namespace tulo {
@@ -88,4 +99,83 @@ extern "C" TULO_API int getpixel(int x, int y) {
     }
     if (rgb == CLR_INVALID) return -1;
     return tulo::ColorFromRGB(rgb);
+}
+
+// ---- the palette calls ----
+
+namespace {
+
+// Gives palette index `index` the RGB value `rgb`; the current window's
+// drawing, background and fill colours that name the index take it at once
+// (its pens, page colours and brush are made again), as later drawing would.
+void SetPaletteEntry(int index, COLORREF rgb) {
+    TULO__Colors[index] = rgb;
+    if (TULO__CurrentWindow.load() == WINDOW_NONE) return;
+    int draw, bk, fill, style;
+    {
+        tulo::Frame frame;
+        if (!frame) return;
+        const WindowData* wd = frame.window();
+        draw = wd->drawColor;
+        bk = wd->bkColor;
+        fill = wd->fillColor;
+        style = wd->fillStyle;
+    }
+    if (draw == index) setcolor(draw);
+    if (bk == index) setbkcolor(bk);
+    if ((fill == index || (style == EMPTY_FILL && bk == index)) && style != USER_FILL) setfillstyle(style, fill);
+}
+
+// Records grError for the current window, if there is one.
+void PaletteError() {
+    if (TULO__CurrentWindow.load() == WINDOW_NONE) return;
+    tulo::Frame frame;
+    if (frame) frame.window()->errorCode = grError;
+}
+
+}  // namespace
+
+extern "C" TULO_API void getpalette(struct palettetype* palette) {
+    if (palette == nullptr) return;
+    palette->size = 16;
+    for (int i = 0; i < 16; ++i) palette->colors[i] = static_cast<int>(TULO__Colors[i].load());
+}
+
+extern "C" TULO_API void setpalette(int index, int color) {
+    if (index < 0 || index > 15 || color < 0) {
+        PaletteError();
+        return;
+    }
+    const COLORREF rgb =
+        color <= 15 ? tulo::kDefaultColors[color] : static_cast<COLORREF>(static_cast<unsigned>(color) & 0xFFFFFF);
+    SetPaletteEntry(index, rgb);
+}
+
+extern "C" TULO_API void setallpalette(const struct palettetype* palette) {
+    if (palette == nullptr) return;
+    const int n = palette->size < 16 ? palette->size : 16;
+    for (int i = 0; i < n; ++i) {
+        if (palette->colors[i] != -1) setpalette(i, palette->colors[i]);
+    }
+}
+
+extern "C" TULO_API void setrgbpalette(int index, int red, int green, int blue) {
+    if (index < 0 || index > 15) {
+        PaletteError();
+        return;
+    }
+    SetPaletteEntry(index, RGB(static_cast<BYTE>(red), static_cast<BYTE>(green), static_cast<BYTE>(blue)));
+}
+
+extern "C" TULO_API int getpalettesize(void) {
+    return 16;
+}
+
+extern "C" TULO_API struct palettetype* getdefaultpalette(void) {
+    // Filled again at every call, so that what a caller wrote into it never
+    // becomes the answer of a later call.
+    thread_local palettetype record;
+    record.size = 16;
+    for (int i = 0; i < 16; ++i) record.colors[i] = static_cast<int>(tulo::kDefaultColors[i]);
+    return &record;
 }

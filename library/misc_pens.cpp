@@ -132,8 +132,8 @@ void DeletePens(const PenSet& pens) {
     for (HPEN pen : pens.pen) DeleteObject(pen);
 }
 
-void CreateNewPen() {
-    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+void CreateNewPen(std::source_location where) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr, where);
     Frame frame(wd);
     if (!frame || PensCurrent(frame)) return;
     SelectPens(frame, MakePens(wd));

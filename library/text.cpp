@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "drawing_internal.h"
 #include "plat/gdi.h"
@@ -114,9 +115,28 @@ void BuildFont(Frame& frame) {
     }
 }
 
+// Control characters (bytes 1 to 31: the line feed that ctime leaves, tabs,
+// carriage returns) are neither drawn nor measured. Returns the text itself
+// when it holds none, else its copy without them in `storage`.
+std::string_view Printable(const char* text, std::size_t length, std::string& storage) {
+    const std::string_view whole(text != nullptr ? text : "", text != nullptr ? length : 0);
+    const auto control = [](char ch) { return static_cast<unsigned char>(ch) < 32; };
+    if (std::none_of(whole.begin(), whole.end(), control)) return whole;
+    storage.reserve(whole.size());
+    for (char ch : whole) {
+        if (!control(ch)) storage += ch;
+    }
+    return storage;
+}
+
 // Draws length bytes at (x, y) or, for outtext, at the current position.
-void DrawText(bool atPosition, int x, int y, const char* text, std::size_t length) {
-    Frame frame;
+void DrawText(bool atPosition, int x, int y, const char* raw, std::size_t rawLength,
+              std::source_location where = std::source_location::current()) {
+    std::string storage;
+    const std::string_view printable = Printable(raw, rawLength, storage);
+    const char* text = printable.data();
+    const std::size_t length = printable.size();
+    Frame frame(where);
     if (!frame) return;
     WindowData* wd = frame.window();
     const int mode = atPosition ? 1 : 0;
@@ -134,20 +154,24 @@ void DrawText(bool atPosition, int x, int y, const char* text, std::size_t lengt
 }
 
 // Height of a line of text: the height of "X" in the active page's font.
-int LineHeight() {
-    Frame frame;
+int LineHeight(std::source_location where = std::source_location::current()) {
+    Frame frame(where);
     if (!frame) return 0;
     SIZE size{0, 0};
     GetTextExtentPoint32A(frame.dc(), "X", 1, &size);
     return size.cy;
 }
 
-SIZE MeasureText(const char* text) {
+// The extent of text; printableOnly true measures it without its control
+// characters (its width), false as given (its height, which is the cell's).
+SIZE MeasureText(const char* raw, bool printableOnly, std::source_location where = std::source_location::current()) {
     SIZE size{0, 0};
-    Frame frame;
+    std::string storage;
+    const std::string_view text =
+        printableOnly ? Printable(raw, raw ? std::strlen(raw) : 0, storage) : std::string_view(raw ? raw : "");
+    Frame frame(where);
     if (!frame) return size;
-    const std::size_t length = text ? std::strlen(text) : 0;
-    GetTextExtentPoint32A(frame.dc(), text ? text : "", static_cast<int>(std::min<std::size_t>(length, INT32_MAX)),
+    GetTextExtentPoint32A(frame.dc(), text.data(), static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX)),
                           &size);
     return size;
 }
@@ -226,11 +250,11 @@ TULO_API void gettextsettings(TextSettings* settings) {
 }
 
 TULO_API int textwidth(const char* text) {
-    return tulo::MeasureText(text).cx;
+    return tulo::MeasureText(text, true).cx;
 }
 
 TULO_API int textheight(const char* text) {
-    return tulo::MeasureText(text).cy;
+    return tulo::MeasureText(text, false).cy;
 }
 
 TULO_API void outtext(const char* text) {
@@ -244,6 +268,7 @@ TULO_API void outtextxy(int x, int y, const char* text) {
 }  // extern "C"
 
 TULO_API void outstreamxy(int x, int y, std::ostringstream& stream) {
+    TULO__GetWindowDataPtr(nullptr);  // without a window, the message names this call
     // Take the text and empty the stream in one step; writing starts over.
     const std::string text = stream.str();
     stream.str(std::string());
@@ -264,6 +289,7 @@ TULO_API void outstreamxy(int x, int y, std::ostringstream& stream) {
 }
 
 TULO_API void outstream(std::ostringstream& stream) {
+    TULO__GetWindowDataPtr(nullptr);  // without a window, the message names this call
     const int y = gety();
     const int x = getx();
     outstreamxy(x, y, stream);

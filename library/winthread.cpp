@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "image_internal.h"
 #include "keyboard_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
+#include "record_internal.h"
 #include "wintulo_internal.h"
 
 using namespace plat;
@@ -86,6 +88,7 @@ LRESULT OnPaint(HWND hWnd, WindowData* wd) {
         DPtoLP(source, &corner, 1);
         BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                ps.rcPaint.bottom - ps.rcPaint.top, source, corner.x, corner.y, SRCCOPY);
+        tulo::record::Painted(wd, ps.rcPaint);  // TULO_RECORD
     }
     ReleaseMutex(wd->mutex);
     EndPaint(hWnd, &ps);
@@ -97,6 +100,7 @@ LRESULT OnPaint(HWND hWnd, WindowData* wd) {
 // waits for a key of this window. The events and the mutex stay until the
 // record is freed, since calls that found the record may still use them.
 LRESULT OnDestroy(WindowData* wd) {
+    tulo::record::Closed(wd);  // TULO_RECORD: the recording ends with the window
     const DWORD got = WaitForSingleObject(wd->mutex, TULO__LockTimeoutMs);
     wd->closed.store(true, std::memory_order_release);
     if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
@@ -241,6 +245,12 @@ DWORD TULO__ThreadInitWindow(void* record) {
 
 namespace tulo {
 
+POINT PageCorner(HDC page, int left, int top) {
+    POINT corner{left, top};
+    if (tl_deviceCopy) DPtoLP(page, &corner, 1);
+    return corner;
+}
+
 LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowData* wd = TULO__GetWindowDataPtr(hWnd);
 
@@ -262,7 +272,7 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCHITTEST: {
             LRESULT hit = DefWindowProcA(hWnd, message, wParam, lParam);
             // The caption-less window is dragged by its frame.
-            if (wd != nullptr && hit != HTCLIENT && wd->title.empty()) hit = HTCAPTION;
+            if (wd != nullptr && hit != HTCLIENT && wd->captionless) hit = HTCAPTION;
             return hit;
         }
         case WM_KEYDOWN:
@@ -274,14 +284,17 @@ LRESULT WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSCOMMAND:
             switch (LOWORD(wParam)) {
-                case kSaveImage:
-                    // The whole visual page of this window, under a name from the save dialog.
+                case kSaveImage: {
+                    // The whole visual page of this window as shown, under a name from the save dialog.
+                    const DeviceCopy shown;
                     writeimagefile(nullptr, 0, 0, INT_MAX, INT_MAX, false, reinterpret_cast<tulo_hwnd>(hWnd));
                     return 0;
+                }
                 case kPrint2:
                 case kPrint45:
                 case kPrint7: {
-                    // The whole visual page of this window, under its title.
+                    // The whole visual page of this window as shown, under its title.
+                    const DeviceCopy shown;
                     const double width = LOWORD(wParam) == kPrint2 ? 2.0 : LOWORD(wParam) == kPrint45 ? 4.5 : 7.0;
                     printimage(nullptr, width, 0.75, 0.75, 0, 0, INT_MAX, INT_MAX, false,
                                reinterpret_cast<tulo_hwnd>(hWnd));

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -328,12 +329,32 @@ WindowData* WindowTable::Take(int id) {
 
 // A call that needs the current window while there is none is a programming
 // error of the caller: say so and end the program with a failure status.
-void TULO__NoCurrentWindow() {
-    showerrorbox("Drawing operation was attempted when there was no current window.");
+namespace {
+
+// The bare name of the function that a source location lies in: "void
+// bar(int, int, int, int)" gives "bar", a lambda inside getch "getch".
+std::string_view BareName(const char* function) {
+    std::string_view name(function != nullptr ? function : "");
+    name = name.substr(0, name.find('('));
+    const std::size_t start = name.find_last_of(" :*&");
+    if (start != std::string_view::npos) name.remove_prefix(start + 1);
+    return name;
+}
+
+}  // namespace
+
+void TULO__NoCurrentWindow(std::source_location where) {
+    const std::string_view name = BareName(where.function_name());
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%.*s%s was called when there was no current window; open a window first with initwindow() or "
+                  "initgraph().",
+                  static_cast<int>(name.size()), name.data(), name.empty() ? "A function" : "()");
+    showerrorbox(text);
     std::exit(1);
 }
 
-WindowData* TULO__GetWindowDataPtr(HWND hWnd) {
+WindowData* TULO__GetWindowDataPtr(HWND hWnd, std::source_location where) {
     if (hWnd != nullptr) {
         auto find = [hWnd] { return reinterpret_cast<WindowData*>(GetWindowLongA(hWnd, GWL_USERDATA)); };
         return Pin(find(), find);
@@ -341,7 +362,7 @@ WindowData* TULO__GetWindowDataPtr(HWND hWnd) {
     const int id = TULO__CurrentWindow.load(std::memory_order_acquire);
     auto find = [id] { return TULO__WindowTable.Record(id); };
     WindowData* wd = Pin(find(), find);
-    if (wd == nullptr) TULO__NoCurrentWindow();
+    if (wd == nullptr) TULO__NoCurrentWindow(where);
     return wd;
 }
 
@@ -461,6 +482,7 @@ extern "C" TULO_API int initwindow(int width, int height, const char* title, int
     wd->initTop = top;
     try {
         wd->title = title != nullptr ? title : "";  // no title: the caption-less window
+        wd->captionless = wd->title.empty();
     } catch (const std::bad_alloc&) {
         ShowSizeError(width, height, "not enough memory");
         FreeRecord(wd);
@@ -559,4 +581,21 @@ extern "C" TULO_API int getcurrentwindow(void) {
 
 extern "C" TULO_API void setcurrentwindow(int id) {
     if (IsOpenWindow(id)) TULO__CurrentWindow.store(id, std::memory_order_release);
+}
+
+extern "C" TULO_API void setwindowtitle(const char* title) {
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    if (title == nullptr) return;
+    std::string text;
+    try {
+        text = title;
+    } catch (const std::bad_alloc&) {
+        return;  // the window keeps its title
+    }
+    {
+        tulo::Frame frame(wd);
+        if (!frame) return;
+        wd->title.swap(text);  // the old title is freed outside the lock
+    }
+    SetWindowTextA(wd->hWnd, title);
 }

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <source_location>
 #include <string>
 
 #include "plat/types.h"
@@ -100,6 +101,13 @@ struct WindowData {
     int madeBrushStyle[PAGE_COUNT] = {};
     plat::COLORREF madeBrushColor[PAGE_COUNT] = {};
 
+    // Opened without a title: dragged by its frame. Fixed at creation, while
+    // `title` changes with setwindowtitle (under the mutex).
+    bool captionless = false;
+    // The first byte of a two-byte typed character, waiting for its second
+    // half (window thread only; see keyboard.cpp).
+    unsigned char pendingLead = 0;
+
     // Set, under the mutex when it can be had, once the window is being
     // closed: from then on the lock is refused (TULO__Lock is false), so no
     // call touches the pages, and a waiting getch is woken.
@@ -153,14 +161,18 @@ extern std::atomic<plat::COLORREF> TULO__Colors[16];
 
 // hWnd not null: the record in the window's user-data slot (null before the
 // window thread stored it, and after its window thread let go of it). hWnd
-// null: the current window's record; without a current window shows "Drawing
-// operation was attempted when there was no current window." and ends the
-// program with status 1; it never returns null then. The record found stays
-// valid for the calling thread until it has looked up two others.
-WindowData* TULO__GetWindowDataPtr(plat::HWND hWnd);
+// null: the current window's record; without a current window shows the
+// message of TULO__NoCurrentWindow, naming the public function that `where`
+// lies in, and ends the program with status 1; it never returns null then.
+// The record found stays valid for the calling thread until it has looked up
+// two others.
+WindowData* TULO__GetWindowDataPtr(plat::HWND hWnd, std::source_location where = std::source_location::current());
 
-// The error box about the missing current window, then exit status 1.
-[[noreturn]] void TULO__NoCurrentWindow();
+// The error box about the missing current window, then exit status 1: "<name>
+// was called when there was no current window; open a window first ...", the
+// name being that of the function `where` lies in (the public call, or a
+// helper given its caller's location).
+[[noreturn]] void TULO__NoCurrentWindow(std::source_location where = std::source_location::current());
 
 // One owner (the table or the window thread) lets go of the record; the last
 // one retires it, to be freed once no thread has it pinned.
@@ -209,7 +221,7 @@ void unregisterWindowClass();
 // bottom exclusive; converted in place to client coordinates when it reaches
 // the screen), or the whole window for null. Invalidates only when the active
 // page is visual, and for a rectangle only while automatic refresh is on.
-void RefreshWindow(plat::RECT* rect);
+void RefreshWindow(plat::RECT* rect, std::source_location where = std::source_location::current());
 // Paints the current window's pending update now and returns once it is
 // painted; nothing without a current window. Called before the program's
 // thread waits (getch, delay), so that a picture drawn just before shows
@@ -231,7 +243,8 @@ void PaintNow();
 //   }
 class Frame {
   public:
-    Frame() : Frame(TULO__GetWindowDataPtr(nullptr)) {}
+    Frame(std::source_location where = std::source_location::current())
+        : Frame(TULO__GetWindowDataPtr(nullptr, where)) {}
     explicit Frame(WindowData* wd) : wd_(wd), taken_(TULO__Lock(wd)), held_(taken_) {}
     ~Frame() { Unlock(); }
     Frame(const Frame&) = delete;

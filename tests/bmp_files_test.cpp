@@ -1,13 +1,16 @@
 // BMP files written by writeimagefile, the window menu's save command and
 // SaveDIB: sizes and header fields, bottom-up rows in blue-green-red order,
 // the save dialog and its name fix-up, viewports and reversed rectangles,
-// files that a well-kept decoder reads as we wrote them, and writes that fail.
+// files that a well-kept decoder and LoadDIB read as we wrote them, and writes
+// that fail.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <sstream>
 #include <thread>
 
 #include "image_files_helpers.h"
@@ -94,7 +97,7 @@ TEST_F(BmpTest, WindowMenuSavesTheVisualPageOfItsOwnWindow) {
     const auto requests = plat::testing::FileDialogRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[0].save);
-    EXPECT_EQ(requests[0].filter, "Bitmap files (*.bmp)|*.BMP");
+    EXPECT_EQ(requests[0].filter, "Bitmap files (*.bmp)|*.BMP|PNG files (*.png)|*.png");
     EXPECT_EQ(requests[0].flags, 0x8806u);
     EXPECT_EQ(requests[0].maxFile, 261u);
 
@@ -260,6 +263,117 @@ print('ok', len(sys.argv[2::2]))
     EXPECT_EQ(output, "ok 6\n");
 }
 
+// Success when `made`, saved by SaveDIB and read back by LoadDIB, keeps its
+// format and decodes to `page` (w x h red-low colour values, rows top first;
+// for a two-colour file the nearer of black and white); otherwise names the
+// first difference.
+::testing::AssertionResult ReadsBackAs(tulo_hdib made, const std::string& path, unsigned bits, unsigned compression,
+                                       bool mono, const std::vector<int>& page, int w, int h) {
+    if (SaveDIB(made, path.c_str()) != 0) return ::testing::AssertionFailure() << "not saved";
+    tulo_hdib loaded = LoadDIB(path.c_str());
+    if (loaded == nullptr) return ::testing::AssertionFailure() << "not read back";
+    char* header = LockDIB(loaded);
+    const std::vector<unsigned char> fields(header, header + 40);
+    UnlockDIB(loaded);
+    if (U16(fields, 14) != bits || U32(fields, 16) != compression) {
+        DestroyDIB(loaded);
+        return ::testing::AssertionFailure()
+               << "read back as " << U16(fields, 14) << " bits, compression " << U32(fields, 16);
+    }
+    // Its pixels, as TULO decodes them, at 24 bits.
+    tulo_hdib decoded = loaded;
+    if (bits != 24) {
+        decoded = ChangeDIBFormat(loaded, 24, 0);
+        DestroyDIB(loaded);
+        if (decoded == nullptr) return ::testing::AssertionFailure() << "not decoded";
+    }
+    header = LockDIB(decoded);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (DIBWidth(header) != w || DIBHeight(header) != h) {
+        result = ::testing::AssertionFailure() << "read back " << DIBWidth(header) << " x " << DIBHeight(header);
+    }
+    const auto* rows = reinterpret_cast<const unsigned char*>(FindDIBBits(header));
+    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+    for (int y = 0; y < h && result; ++y) {
+        for (int x = 0; x < w && result; ++x) {
+            const unsigned char* q = rows + stride * static_cast<std::size_t>(h - 1 - y) + 3 * x;
+            const int got = q[2] | q[1] << 8 | q[0] << 16;
+            int want = page[static_cast<std::size_t>(y * w + x)];
+            if (mono) {
+                const int r = want & 255, g = (want >> 8) & 255, b = want >> 16;
+                want = r * r + g * g + b * b > (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b)
+                           ? 0xFFFFFF
+                           : 0;
+            }
+            if (got != want) {
+                std::ostringstream out;
+                out << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << ", expected 0x" << want;
+                result = ::testing::AssertionFailure() << out.str();
+            }
+        }
+    }
+    UnlockDIB(decoded);
+    DestroyDIB(decoded);
+    return result;
+}
+
+// Every format SaveDIB writes, read back by LoadDIB pixel for pixel: the
+// paletted files keep their pixels behind the colour table, and the run-length
+// files of a scene with literal stretches of every length from 3 to 8 (odd and
+// even byte counts in both encodings) stay in step to the end of each row.
+TEST_F(BmpTest, EveryWrittenFormatReadsBackPixelForPixel) {
+    const int vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
+                         0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    const int w = 45, h = 12;
+    ASSERT_GE(initwindow(w, h, "formats", 0, 0, false, false), 0);
+    auto put = [&](int x, int y, int c) { putpixel(x, y, COLOR(vga[c] >> 16, (vga[c] >> 8) & 255, vga[c] & 255)); };
+    for (int y = 0; y < h; ++y) {
+        // Stretches of 3 + (y + k) % 6 colours counting up, each ended by a run of four of one colour.
+        int x = 0, c = y;
+        for (int k = 0; x < w; ++k) {
+            for (int i = 0; i < 3 + (y + k) % 6 && x < w; ++i) put(x++, y, c++ % 16);
+            for (int i = 0; i < 4 && x < w; ++i) put(x++, y, (c + 7) % 16);
+        }
+    }
+    std::vector<int> page;  // red-low colour values, rows top first
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) page.push_back(converttorgb(getpixel(x, y)));
+
+    const std::string page24 = dir_ + "/page24.bmp";
+    writeimagefile(page24.c_str(), 0, 0, w - 1, h - 1, true, nullptr);
+    tulo_hdib deep = LoadDIB(page24.c_str());
+    ASSERT_NE(deep, nullptr);
+    tulo_hbitmap bitmap = DIBToBitmap(deep, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    tulo_hdib pal8 = ChangeBitmapFormat(bitmap, 8, 0, nullptr);
+    tulo_hdib pal4 = ChangeBitmapFormat(bitmap, 4, 0, nullptr);
+    ASSERT_NE(pal8, nullptr);
+    ASSERT_NE(pal4, nullptr);
+    struct Format {
+        const char* name;
+        tulo_hdib made;
+        unsigned bits, compression;
+        bool mono;
+    } formats[] = {
+        {"24 bits", ChangeBitmapFormat(bitmap, 24, 0, nullptr), 24, 0, false},
+        {"8 bits", ChangeBitmapFormat(bitmap, 8, 0, nullptr), 8, 0, false},
+        {"4 bits", ChangeBitmapFormat(bitmap, 4, 0, nullptr), 4, 0, false},
+        {"1 bit", ChangeBitmapFormat(bitmap, 1, 0, nullptr), 1, 0, true},
+        {"bitmap rle8", ChangeBitmapFormat(bitmap, 0, 1, nullptr), 8, 1, false},
+        {"bitmap rle4", ChangeBitmapFormat(bitmap, 0, 2, nullptr), 4, 2, false},
+        {"dib rle8", ChangeDIBFormat(pal8, 0, 1), 8, 1, false},
+        {"dib rle4", ChangeDIBFormat(pal4, 0, 2), 4, 2, false},
+    };
+    for (const Format& fm : formats) {
+        ASSERT_NE(fm.made, nullptr) << fm.name;
+        EXPECT_TRUE(ReadsBackAs(fm.made, dir_ + "/made.bmp", fm.bits, fm.compression, fm.mono, page, w, h)) << fm.name;
+        DestroyDIB(fm.made);
+    }
+    DestroyDIB(pal8);
+    DestroyDIB(pal4);
+    DestroyDIB(deep);
+}
+
 TEST_F(BmpTest, SaveDibReportsFailedAndPartialWrites) {
     EXPECT_EQ(SaveDIB(nullptr, (dir_ + "/none.bmp").c_str()), 20);
     EXPECT_FALSE(Exists(dir_ + "/none.bmp"));
@@ -269,6 +383,9 @@ TEST_F(BmpTest, SaveDibReportsFailedAndPartialWrites) {
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(SaveDIB(big, (dir_ + "/no/such/folder.bmp").c_str()), 4);
     EXPECT_EQ(SaveDIB(big, "/dev/full"), 4) << "disk full";
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written into, never replaced";
 
     // A pipe whose reader goes away after a few bytes: the process lives on.
     int fds[2];
@@ -294,8 +411,53 @@ TEST_F(BmpTest, SaveDibReportsFailedAndPartialWrites) {
     std::memcpy(header + 8, &height, 4);
     UnlockDIB(big);
     EXPECT_EQ(SaveDIB(big, (dir_ + "/lying.bmp").c_str()), 4);
-    EXPECT_EQ(ReadBytes(dir_ + "/lying.bmp").size(), 0u);
+    EXPECT_FALSE(Exists(dir_ + "/lying.bmp"));
+    // Regression: saving what is not a DIB emptied the file it was to replace.
+    const std::vector<unsigned char> earlier{'k', 'e', 'e', 'p'};
+    WriteBytes(dir_ + "/kept.bmp", earlier);
+    EXPECT_EQ(SaveDIB(big, (dir_ + "/kept.bmp").c_str()), 4);
+    EXPECT_EQ(SaveDIB(&notADib, (dir_ + "/kept.bmp").c_str()), 3);
+    EXPECT_EQ(ReadBytes(dir_ + "/kept.bmp"), earlier);
     DestroyDIB(big);
+}
+
+// Regression: a save truncated the file first, so a failed save destroyed the
+// earlier picture. A failed writeimagefile now leaves the earlier file whole
+// and grIOerror for graphresult; a name that is a symbolic link keeps the link
+// and replaces the file it names.
+TEST_F(BmpTest, AFailedSaveKeepsTheEarlierFileAndSetsTheErrorCode) {
+    ASSERT_GE(initwindow(60, 40, "bmp", 0, 0, false, false), 0);
+    const std::string real = dir_ + "/real.bmp", link = dir_ + "/link.bmp";
+    writeimagefile(real.c_str(), 0, 0, 59, 39, true, nullptr);
+    EXPECT_EQ(graphresult(), grOk);
+    ASSERT_EQ(symlink("real.bmp", link.c_str()), 0);
+    putpixel(0, 0, COLOR(1, 2, 3));
+    writeimagefile(link.c_str(), 0, 0, 9, 9, true, nullptr);
+    EXPECT_EQ(graphresult(), grOk);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const auto saved = ReadBytes(real);
+    ASSERT_EQ(saved.size(), 54u + 32 * 10) << "the linked file holds the new 10 x 10 picture";
+    EXPECT_EQ(FilePixel(saved, 0, 0), converttorgb(COLOR(1, 2, 3)));
+
+    // The directory refuses new files: the save fails and the file stays.
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(dir_.c_str(), 0500), 0);
+        writeimagefile(real.c_str(), 0, 0, 59, 39, true, nullptr);
+        chmod(dir_.c_str(), 0700);
+        EXPECT_EQ(graphresult(), grIOerror);
+        EXPECT_EQ(ReadBytes(real), saved);
+    }
+    for (const char* target : {"/dev/full", "/proc/no-such-dir/x.bmp"}) {
+        writeimagefile(target, 0, 0, 59, 39, true, nullptr);
+        EXPECT_EQ(graphresult(), grIOerror) << target;
+    }
+    writeimagefile("/dev/null", 0, 0, 59, 39, true, nullptr);
+    EXPECT_EQ(graphresult(), grOk);
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    unlink(link.c_str());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // run-length result that decodes to the same pixels, the BMP reader's
 // refusals of unsound files, and the palette queries.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "image_files_helpers.h"
@@ -169,7 +170,8 @@ TEST(DibReading, UnsoundFilesAreRefused) {
         {"colours beyond the file", [](auto& f) { Put32(f, 46, 200); }},
         {"zero width", [](auto& f) { Put32(f, 18, 0); }},
         {"negative width", [](auto& f) { Put32(f, 18, 0xFFFFFFFCu); }},
-        {"top-down rows", [](auto& f) { Put32(f, 22, 0xFFFFFFFEu); }},
+        {"top-down run length", [](auto& f) { Put32(f, 22, 0xFFFFFFFEu), Put32(f, 30, 1); }},
+        {"absurd top-down height", [](auto& f) { Put32(f, 22, 0x80000000u); }},
         {"absurd width", [](auto& f) { Put32(f, 18, 70000); }},
         {"absurd height", [](auto& f) { Put32(f, 22, 0x7FFFFFFF); }},
         {"width times height beyond 32 bits", [](auto& f) { Put32(f, 18, 65536), Put32(f, 22, 65536); }},
@@ -194,6 +196,32 @@ TEST(DibReading, UnsoundFilesAreRefused) {
         DestroyDIB(dib);
     }
     EXPECT_EQ(LoadDIB((dir + "/missing.bmp").c_str()), nullptr);
+    // Not regular files: refused at once (a FIFO nobody writes to used to hang).
+    const std::string fifo = dir + "/pipe.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero")}) EXPECT_EQ(LoadDIB(name.c_str()), nullptr) << name;
+    unlink(fifo.c_str());
+}
+
+// Rows stored top-down (a negative height) are read as the file holds them,
+// with the image size the file states or without one.
+TEST(DibReading, TopDownFilesAreRead) {
+    const std::string path = FreshDir() + "/f.bmp";
+    for (const bool sized : {true, false}) {
+        auto f = SoundFile();
+        Put32(f, 22, 0xFFFFFFFEu);  // -2
+        if (!sized) Put32(f, 34, 0);
+        WriteBytes(path, f);
+        tulo_hdib dib = LoadDIB(path.c_str());
+        ASSERT_NE(dib, nullptr) << sized;
+        char* header = LockDIB(dib);
+        EXPECT_EQ(static_cast<std::int32_t>(U32({header, header + 40}, 8)), -2);
+        EXPECT_EQ(U32({header, header + 40}, 20), 8u) << "image size";
+        EXPECT_EQ(std::vector<unsigned char>(FindDIBBits(header), FindDIBBits(header) + 8),
+                  (std::vector<unsigned char>{0, 1, 2, 3, 3, 2, 1, 0}));
+        UnlockDIB(dib);
+        DestroyDIB(dib);
+    }
 }
 
 TEST(DibReading, ColourCountsHeaderLengthsAndStartingPlace) {

@@ -97,6 +97,7 @@ const Style kStyles[] = {
     {CENTER_LINE, 0, "111100011111111000"},
     {USERBIT_LINE, 0x3333, "1100"},
     {USERBIT_LINE, 0x0F0E, "1110000111100000"},  // lead zero bit moved to the end
+    {USERBIT_LINE, 0x8001, "1000000000000001"},  // a dash joined across the period's end
 };
 
 TEST_F(DashedCurvesTest, CurvesLightOnePixelPerPatternBitCounterclockwiseFromTheStart) {

@@ -122,6 +122,48 @@ TEST_F(FillsTest, Bar3dRiseIsDepthTimesTanThirtyTruncated) {
     }
 }
 
+TEST_F(FillsTest, ReversedCornersDrawAndShowTheNormalisedFigure) {
+    struct Figure {
+        const char* name;
+        void (*draw)(int left, int top, int right, int bottom);
+    };
+    const Figure figures[] = {
+        {"bar", [](int l, int t, int r, int b) { bar(l, t, r, b); }},
+        {"bar3d", [](int l, int t, int r, int b) { bar3d(l, t, r, b, 10, 1); }},
+        {"rectangle", [](int l, int t, int r, int b) { rectangle(l, t, r, b); }},
+    };
+    struct Corners {
+        int left, top, right, bottom;
+    };
+    const Corners reversed[] = {{110, 10, 70, 50}, {70, 50, 110, 10}, {110, 50, 70, 10}};
+    setcolor(YELLOW);
+    setfillstyle(SOLID_FILL, RED);
+    setlinestyle(DASHED_LINE, 0, 1);  // the dash phase shows where the outline starts
+    for (const Figure& f : figures) {
+        cleardevice();
+        f.draw(70, 10, 110, 50);
+        const std::vector<int> want = Page();
+        for (const Corners& c : reversed) {
+            SCOPED_TRACE(::testing::Message()
+                         << f.name << "(" << c.left << ", " << c.top << ", " << c.right << ", " << c.bottom << ")");
+            cleardevice();
+            Shown(id_);  // the clearing is on the screen before the figure is drawn
+            f.draw(c.left, c.top, c.right, c.bottom);
+            const std::vector<int> got = Page();
+            EXPECT_TRUE(SamePage(got, want));
+            // The refresh covers the figure: the screen shows the page.
+            const Screen s = Shown(id_);
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    const int rgb = converttorgb(got[static_cast<std::size_t>(y) * kW + x]);
+                    const std::uint32_t shown = Rgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+                    ASSERT_EQ(s.at(x, y), shown) << "screen pixel (" << x << ", " << y << ")";
+                }
+            }
+        }
+    }
+}
+
 // ---- pies, ellipses, polygons ----
 
 TEST_F(FillsTest, PieSliceFillsTheUpperRightQuarter) {

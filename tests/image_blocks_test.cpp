@@ -1,7 +1,7 @@
 // Image blocks through the public interface: block sizes and header fields,
 // the five operations of putimage, reversed corners, viewports, blocks that
 // were moved or stored before they are drawn, and rectangles too large for a
-// block.
+// block, and shapes higher than wide.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -224,6 +224,35 @@ TEST_F(ImageTest, RectanglesTooLargeForABlockGiveZeroAndWriteNothing) {
     std::memcpy(block.data(), &negative, sizeof negative);
     putimage(0, 0, block.data(), COPY_PUT);
     EXPECT_TRUE(SamePage(Page(160, 120), page, 160));
+}
+
+// A window and a block higher than wide keep every row: the window shows its
+// whole page and a block carries its whole height, not a square of it.
+TEST_F(WindowTest, TallWindowsAndTallBlocksKeepEveryRow) {
+    const int id = initwindow(40, 120, "tall", 0, 0, false, false);
+    ASSERT_GE(id, 0);
+    auto scene = [](int x, int y) { return COLOR((x * 29) & 255, (y * 7) & 255, (x + y) & 255); };
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 40; ++x) putpixel(x, y, scene(x, y));
+    auto onScreen = [](int rgb) {  // red-low colour value as the screen holds it
+        return static_cast<std::uint32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+    };
+    const Screen s = Shown(id);
+    ASSERT_EQ(s.width, 40);
+    ASSERT_EQ(s.height, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(s.at(x, y), onScreen(converttorgb(scene(x, y)))) << "window pixel (" << x << ", " << y << ")";
+
+    // A 10 x 30 block from (3, 5), put at (25, 85).
+    const auto block = Get(3, 5, 12, 34);
+    ASSERT_EQ(HeaderOf(block).width, 10);
+    ASSERT_EQ(HeaderOf(block).height, 30);
+    putimage(25, 85, block.data(), COPY_PUT);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(Rgb(25 + x, 85 + y), converttorgb(scene(3 + x, 5 + y)))
+                << "block pixel (" << x << ", " << y << ")";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // the windowing layer makes of keys, text and the mouse (virtual keys, lParam
 // bits, Num Lock, system keys, the character set, MK_ flags, double clicks),
 // and what a graphics window makes of them (getch and kbhit, the click queues,
-// the mouse position and handlers).
+// the mouse position and handlers, the named keys of event scripts).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "keyboard_internal.h"
 #include "plat/testing.h"
 #include "plat/windowing.h"
+#include "tulo_automation.h"
 #include "window_helpers.h"
 
 using namespace plat;
@@ -404,13 +407,111 @@ TEST_F(InputWindow, EveryKeypadKeyWithNumLockOnAndOff) {
     }
 }
 
+// Every key name an event script accepts, fed as a script, and what getch
+// gives for it: the named keys, their other spellings, the keypad with Num
+// Lock on and off, and the function keys.
+TEST_F(InputWindow, EveryNamedKeyOfTheScriptsGivesItsClassicKeys) {
+    struct Case {
+        const char* name;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"Return", {13}},
+        {"Enter", {13}},
+        {"KP_Enter", {13}},
+        {"Escape", {27}},
+        {"Esc", {27}},
+        {"BackSpace", {8}},
+        {"Tab", {9}},
+        {"space", {' '}},
+        {"Up", {0, KEY_UP}},
+        {"Down", {0, KEY_DOWN}},
+        {"Left", {0, KEY_LEFT}},
+        {"Right", {0, KEY_RIGHT}},
+        {"Home", {0, KEY_HOME}},
+        {"End", {0, KEY_END}},
+        {"Prior", {0, KEY_PGUP}},
+        {"Page_Up", {0, KEY_PGUP}},
+        {"PageUp", {0, KEY_PGUP}},
+        {"Next", {0, KEY_PGDN}},
+        {"Page_Down", {0, KEY_PGDN}},
+        {"PageDown", {0, KEY_PGDN}},
+        {"page_down", {0, KEY_PGDN}},  // names are compared without regard to case
+        {"Insert", {0, KEY_INSERT}},
+        {"Delete", {0, KEY_DELETE}},
+        {"KP_0", {'0'}},
+        {"KP_1", {'1'}},
+        {"KP_2", {'2'}},
+        {"KP_3", {'3'}},
+        {"KP_4", {'4'}},
+        {"KP_5", {'5'}},
+        {"KP_6", {'6'}},
+        {"KP_7", {'7'}},
+        {"KP_8", {'8'}},
+        {"KP_9", {'9'}},
+        {"KP_Decimal", {'.'}},
+        {"KP_Insert", {0, KEY_INSERT}},
+        {"KP_End", {0, KEY_END}},
+        {"KP_Down", {0, KEY_DOWN}},
+        {"KP_Next", {0, KEY_PGDN}},
+        {"KP_Page_Down", {0, KEY_PGDN}},
+        {"KP_Left", {0, KEY_LEFT}},
+        {"KP_Begin", {0, KEY_CENTER}},
+        {"KP_Right", {0, KEY_RIGHT}},
+        {"KP_Home", {0, KEY_HOME}},
+        {"KP_Up", {0, KEY_UP}},
+        {"KP_Prior", {0, KEY_PGUP}},
+        {"KP_Page_Up", {0, KEY_PGUP}},
+        {"KP_Delete", {0, KEY_DELETE}},
+        {"KP_Add", {'+'}},
+        {"KP_Subtract", {'-'}},
+        {"KP_Multiply", {'*'}},
+        {"KP_Divide", {'/'}},
+        {"F1", {0, KEY_F1}},
+        {"F2", {0, KEY_F2}},
+        {"F3", {0, KEY_F3}},
+        {"F4", {0, KEY_F4}},
+        {"F5", {0, KEY_F5}},
+        {"F6", {0, KEY_F6}},
+        {"F7", {0, KEY_F7}},
+        {"F8", {0, KEY_F8}},
+        {"F9", {0, KEY_F9}},
+        {"F10", {}},  // system keys: nothing queued
+        {"F11", {}},
+        {"F12", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(tulo_feed(id_, c.name), 0);
+        EXPECT_EQ(Drain(), c.expected);
+    }
+}
+
 TEST_F(InputWindow, CharactersAbove127ComeBackNegative) {
     pt::SetInputCharset("ISO-8859-1");
     pt::FeedText(hwnd_, "\xC3\xA9");  // é, 233
     EXPECT_EQ(Drain(), (std::vector<int>{-23}));
+    // In UTF-8 one key is one value up to U+00FF; beyond, its UTF-8 bytes.
     pt::SetInputCharset("UTF-8");
-    pt::FeedText(hwnd_, "\xC3\xA9\xC3\xBF");  // é ÿ as UTF-8 bytes
-    EXPECT_EQ(Drain(), (std::vector<int>{-61, -87, -61, -65}));
+    const struct {
+        const char* text;
+        std::vector<int> values;
+    } typed[] = {
+        {"\xC3\xA9", {-23}},  // é, 233
+        {"\xC3\xBF\xC2\x80"
+         "a",
+         {-1, -128, 'a'}},                   // ÿ, U+0080, a
+        {"\xE2\x82\xAC", {-30, -126, -84}},  // € as its three bytes
+        {"\xC5\x91", {-59, -111}},           // ő as its two bytes
+    };
+    for (const auto& t : typed) {
+        pt::FeedText(hwnd_, t.text);
+        EXPECT_EQ(Drain(), t.values) << t.text;
+    }
+    // A lead byte not followed by its second half goes as it was.
+    PostMessageA(hwnd_, WM_CHAR, 0xC3, 1);
+    PostMessageA(hwnd_, WM_CHAR, 'b', 1);
+    EXPECT_EQ(Drain(), (std::vector<int>{-61, 'b'}));
     pt::SetInputCharset(nullptr);
     // The library's handler takes the low 8 bits of any character message.
     PostMessageA(hwnd_, WM_CHAR, 0x1FF, 1);
@@ -573,6 +674,44 @@ TEST_F(InputWindow, HandlersGetEachEventOnTheWindowThreadAndTheEventIsQueuedToo)
     }
     EXPECT_EQ(TakeClicks(WM_LBUTTONUP), (std::vector<std::pair<int, int>>{{14, 36}}));
     EXPECT_EQ(TakeClicks(WM_MOUSEMOVE), (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+// What a handler saw when it called the mouse functions for its own event.
+struct Seen {
+    int x, y, mouseX, mouseY, clicked, takenX, takenY;
+    bool operator==(const Seen&) const = default;
+};
+std::vector<Seen> g_seen;
+void CallMouseFunctions(int x, int y) {
+    Seen seen{x, y, mousex(), mousey(), ismouseclick(WM_LBUTTONDOWN), 0, 0};
+    getmouseclick(WM_LBUTTONDOWN, seen.takenX, seen.takenY);
+    std::lock_guard<std::mutex> guard(g_handledLock);
+    g_seen.push_back(seen);
+}
+
+TEST_F(InputWindow, AHandlerMayCallTheMouseFunctionsForItsOwnEvent) {
+    {
+        std::lock_guard<std::mutex> guard(g_handledLock);
+        g_seen.clear();
+    }
+    ASSERT_TRUE(registermousehandler(WM_LBUTTONDOWN, CallMouseFunctions));
+    pt::FeedMouse(hwnd_, WM_LBUTTONDOWN, 21, 43, 0, 900000);
+    pt::FeedMouse(hwnd_, WM_LBUTTONUP, 21, 43, 0, 900001);
+    pt::FeedMouse(hwnd_, WM_LBUTTONDOWN, 5, 6, 0, 902000);
+    if (!pt::Sync(hwnd_)) {
+        // The window thread is stuck in the handler for good: no window can
+        // close, so the program ends here rather than hang.
+        ADD_FAILURE() << "the window thread did not come back from the handler";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_handledLock);
+        // The event is queued and the position set before the handler runs.
+        EXPECT_EQ(g_seen, (std::vector<Seen>{{21, 43, 21, 43, 1, 21, 43}, {5, 6, 5, 6, 1, 5, 6}}));
+    }
+    EXPECT_EQ(ismouseclick(WM_LBUTTONDOWN), 0) << "the handler took its clicks";
+    EXPECT_EQ(mousex(), 5);
 }
 
 TEST_F(InputWindow, MouseXAndYFollowTheLastEventInClientCoordinates) {

@@ -257,8 +257,10 @@ inline Bytes MakeJpeg(const Picture& p, int quality = 100) {
     return out;
 }
 
-// Colours with alpha 0 become the transparent index.
-inline Bytes MakeGif(const Picture& p, bool interlace = false) {
+// Colours with alpha 0 become the transparent index. With `namedOpaque` at 0
+// or more, the image has the control block an animation writes for its delay:
+// it names colour `namedOpaque` with the transparency flag clear.
+inline Bytes MakeGif(const Picture& p, bool interlace = false, int namedOpaque = -1) {
     std::vector<std::uint32_t> colours = Colours(p);
     int transparent = -1;
     for (std::size_t i = 0; i < colours.size(); ++i)
@@ -285,6 +287,10 @@ inline Bytes MakeGif(const Picture& p, bool interlace = false) {
         GifByteType ext[4];
         const size_t n = EGifGCBToExtension(&gcb, ext);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+    } else if (namedOpaque >= 0) {
+        // Kept in place, shown for 0.1 s, transparency flag clear.
+        const GifByteType ext[4] = {0x04, 10, 0, static_cast<GifByteType>(namedOpaque)};
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
     }
     EGifPutImageDesc(gif, 0, 0, p.width, p.height, interlace, nullptr);
     std::vector<GifPixelType> line(static_cast<std::size_t>(p.width));

@@ -3,7 +3,9 @@
 // shown, the viewport and its clipping, the open dialog, and the files that
 // draw nothing (missing, not a picture, truncated).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -134,22 +136,33 @@ TEST_F(PictureTest, TheRectangleIsRelativeToTheViewportAndClippedByIt) {
     EXPECT_TRUE(QuadrantsAt(Shown(id_), 50, 40, quadrants_)) << "without clipping the whole picture shows";
 }
 
-TEST_F(PictureTest, FilesThatHoldNoPictureDrawNothingAndSayNothing) {
+// Nothing is drawn or printed, and graphresult tells grIOerror. A FIFO and
+// /dev/zero are refused at once (a FIFO nobody writes to used to hang).
+TEST_F(PictureTest, FilesThatHoldNoPictureDrawNothingAndReportAnIOError) {
     const Bytes jpeg = MakeJpeg(quadrants_);
     TempFile text(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, ".bmp");
     TempFile truncatedJpeg(Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)), ".jpg");
     const Bytes bmp = MakeBmp(quadrants_, Bmp::Rgb24);
     TempFile truncatedBmp(Bytes(bmp.begin(), bmp.end() - 700), ".bmp");
     TempFile empty(Bytes{}, ".gif");
+    TempFile fifo(Bytes{}, ".bmp");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const char* name : {"/nonexistent/picture.bmp", text.c_str(), truncatedJpeg.c_str(), truncatedBmp.c_str(),
-                             empty.c_str(), "/tmp"}) {
+                             empty.c_str(), "/tmp", fifo.c_str(), "/dev/zero"}) {
         SCOPED_TRACE(name);
         ::testing::internal::CaptureStderr();
         readimagefile(name, 10, 20, 109, 119);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(graphresult(), grIOerror);
+        EXPECT_EQ(graphresult(), grOk) << "read and cleared";
         EXPECT_TRUE(AreaIs(Shown(id_), 0, 0, 320, 240, kBlack));
         EXPECT_EQ(readipicture(name), nullptr);
     }
+    // A picture that is drawn leaves no error behind.
+    TempFile good(bmp, ".bmp");
+    readimagefile(good.c_str(), 10, 20, 109, 119);
+    EXPECT_EQ(graphresult(), grOk);
 }
 
 TEST_F(PictureTest, TransparentPixelsShowThePage) {
@@ -164,6 +177,14 @@ TEST_F(PictureTest, TransparentPixelsShowThePage) {
     Screen s = Shown(id_);
     EXPECT_TRUE(AreaIs(s, 10, 20, 60, 70, 0xFF0000));
     EXPECT_TRUE(AreaIs(s, 60, 20, 110, 70, yellow));
+
+    // An animation frame's control block, there for its delay, names the
+    // top-right colour with the transparency flag clear: that colour is drawn.
+    TempFile namedFile(MakeGif(Quadrants(200, 100, kRed, kBlue, kGreen, kWhite), false, 1));
+    readimagefile(namedFile.c_str(), 10, 130, 109, 229);
+    s = Shown(id_);
+    EXPECT_TRUE(AreaIs(s, 10, 130, 60, 180, 0xFF0000));
+    EXPECT_TRUE(AreaIs(s, 60, 130, 110, 180, 0x0000FF)) << "the named colour stays opaque";
 
     // A PNG of half-transparent red and fully transparent quadrants.
     const Picture png = Quadrants(200, 100, 0x80FF0000u, 0x00000000u, kGreen, 0xFF0000FFu);
@@ -235,6 +256,50 @@ TEST_F(PictureTest, MetafilesPlayAFilledRectangleAndALineAtTheRequestedSize) {
     }
 }
 
+// Each text record puts the top-left corner of its text at its own (x, y):
+// 120 across and 30 down in a frame drawn at its own size at (10, 20).
+TEST_F(PictureTest, MetafileTextLandsAtItsPoint) {
+    const int hh = 'H' | 'H' << 8;
+    Wmf textOut, extTextOut;
+    for (Wmf* wmf : {&textOut, &extTextOut}) {
+        wmf->Record(0x0209, {0x00FF, 0});  // text colour: red
+        wmf->Record(0x0102, {1});          // transparent background
+    }
+    textOut.Record(0x0521, {2, hh, 30, 120});        // count, "HH", y, x
+    extTextOut.Record(0x0A32, {30, 120, 2, 0, hh});  // y, x, count, no options, "HH"
+    Emf emf;
+    emf.Record(24, {0x0000FF});  // text colour: red
+    emf.Record(18, {1});         // transparent background
+    // Bounds, graphics mode, two scales, then the text: reference point,
+    // count, where the string starts, options, rectangle, no spacing; "HH".
+    emf.Record(84, {0, 0, 0, 0, 1, 0, 0, 120, 30, 2, 76, 0, 0, 0, 0, 0, 0, 'H' | 'H' << 16});
+    const TempFile files[] = {TempFile(textOut.File(0, 0, 200, 100, 96, 0), ".wmf"),
+                              TempFile(extTextOut.File(0, 0, 200, 100, 96, 0), ".wmf"),
+                              TempFile(emf.File(0, 0, 200, 100, 0), ".emf")};
+    const char* kinds[] = {"text out", "extended text out", "enhanced text out"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kinds[i]);
+        cleardevice();
+        readimagefile(files[i].c_str(), 10, 20, 209, 119);
+        const Screen s = Shown(id_);
+        int left = 320, top = 240, right = -1, bottom = -1;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (s.at(x, y) == kBlack) continue;
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GE(right, 0) << "no text drawn";
+        EXPECT_GE(left, 130);
+        EXPECT_LT(left, 135);
+        EXPECT_GE(top, 50);
+        EXPECT_LT(top, 60);
+        EXPECT_LT(bottom, 80) << "one line of text";
+        EXPECT_LT(right, 180);
+    }
+}
+
 TEST_F(PictureTest, WithoutANameTheOpenDialogChoosesTheFile) {
     TempFile file(MakePng(quadrants_));
     plat::testing::QueueFileDialogCancel();
@@ -261,14 +326,19 @@ TEST_F(PictureTest, ExtremeCornersGiveTheLargestRectangleWithoutOverflow) {
 }
 
 // A file whose size does not fit in 32 bits (or is beyond any picture) is
-// refused before anything is allocated or read, not read cut short.
-TEST_F(PictureTest, FilesOfMoreThanAGibibyteAreRefusedUnread) {
+// refused before anything is allocated or read, not read cut short, and the
+// user is told that there is not memory enough for it.
+TEST_F(PictureTest, FilesOfMoreThanAGibibyteAreRefusedUnreadWithAMessage) {
     for (const long long size : {(5LL << 30) + 54, (3LL << 29)}) {
         SCOPED_TRACE(size);
         TempFile file(MakeBmp(quadrants_, Bmp::Rgb24));
         ASSERT_EQ(truncate(file.c_str(), size), 0);  // sparse: costs no disk
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(readipicture(file.c_str()), nullptr);
         readimagefile(file.c_str(), 10, 20, 109, 119);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, "Error: Insufficient memory to read image\nError: Insufficient memory to read image\n");
+        EXPECT_EQ(graphresult(), grIOerror);
         EXPECT_TRUE(AreaIs(Shown(id_), 0, 0, 320, 240, kBlack));
     }
 }

@@ -1,11 +1,18 @@
 // Kernel services without threads: error texts, global memory, files.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "plat/kernel.h"
+#include "temp_dir.h"
 
 using namespace plat;
 
@@ -173,6 +180,106 @@ TEST_F(KernelFiles, OpenFailuresGiveInvalidHandleValueAndCode) {
     EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, &b, 1, &done, nullptr));
     EXPECT_EQ(GetFileSize(nullptr, nullptr), INVALID_FILE_SIZE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// ---- WriteFileSafely -----------------------------------------------------------------
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Every name in `dir`, hidden ones included.
+std::vector<std::string> AllNames(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    return WriteFileSafely(path.c_str(),
+                           [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
+}
+
+TEST(KernelSafeWrite, RegularFilesAreReplacedOnlyByACompleteWrite) {
+    test_support::TempDir dir;
+    const std::string file = dir / "picture.bmp";
+    EXPECT_TRUE(WriteText(file, "first"));  // a new file
+    EXPECT_EQ(Contents(file), "first");
+    ::chmod(file.c_str(), 0600);
+    EXPECT_TRUE(WriteText(file, "second"));
+    EXPECT_EQ(Contents(file), "second");
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replaced file's permissions are kept";
+
+    // A writer that fails after writing half leaves the old file whole.
+    EXPECT_FALSE(WriteFileSafely(file.c_str(), [](std::FILE* f) {
+        std::fputs("half", f);
+        return false;
+    }));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+    EXPECT_EQ(Contents(file), "second");
+    EXPECT_EQ(AllNames(dir.path()), std::vector<std::string>{"picture.bmp"}) << "no temporary file stays";
+}
+
+TEST(KernelSafeWrite, SymbolicLinkKeepsPointingAtTheReplacedFile) {
+    test_support::TempDir dir;
+    const std::string real = dir / "real.bmp", link = dir / "link.bmp", dangling = dir / "new-link.bmp";
+    ASSERT_TRUE(WriteText(real, "old"));
+    ASSERT_EQ(::symlink("real.bmp", link.c_str()), 0);  // relative, as users make them
+    ASSERT_EQ(::symlink("made.bmp", dangling.c_str()), 0);
+    EXPECT_TRUE(WriteText(link, "new"));
+    EXPECT_TRUE(WriteText(dangling, "made"));
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Contents(real), "new");
+    EXPECT_EQ(Contents(dir / "made.bmp"), "made");
+    for (const std::string& name : {link, dangling}) ::unlink(name.c_str());
+}
+
+TEST(KernelSafeWrite, TargetsThatAreNotRegularFilesAreWrittenIntoOrRefused) {
+    test_support::TempDir dir;
+    // A device is written into and stays a device; a device that fails the
+    // write reports it.
+    EXPECT_TRUE(WriteText("/dev/null", "bytes"));
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    if (::access("/dev/full", W_OK) == 0) {
+        EXPECT_FALSE(WriteText("/dev/full", std::string(100000, 'x')));
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    }
+
+    // A directory and a missing directory are refused.
+    EXPECT_FALSE(WriteText(dir.path(), "x"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(WriteText(dir / "missing/x.bmp", "x"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    // A FIFO nobody reads is refused at once instead of waiting for ever; one
+    // with a reader gets the bytes. It stays a FIFO either way.
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteText(fifo, "nobody"));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(WriteText(fifo, "through"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(reader);
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "picture_files.h"
+#include "pictures/pictures_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/pictures.h"
@@ -318,6 +319,13 @@ TEST(PlatformPictures, LyingHeadersTruncatedFilesAndHugePicturesAreRefused) {
     Emf emf;
     emf.Record(43, {0, 0, 10, 10});
     const Bytes emfFile = emf.File(0, 0, 100, 100, 0);
+    // Cut short, then given the end marker again: libjpeg would fill a grey hole.
+    const Bytes bigJpeg = MakeJpeg(Quadrants(64, 64, 0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFFFFFFu), 90);
+    std::size_t sos = 0;
+    while (sos + 1 < bigJpeg.size() && !(bigJpeg[sos] == 0xFF && bigJpeg[sos + 1] == 0xDA)) ++sos;
+    Bytes jpegWithEnd = Cut(bigJpeg, sos + (bigJpeg.size() - sos) / 2);  // half of the scan data
+    jpegWithEnd.insert(jpegWithEnd.end(), {0xFF, 0xD9});
+    const Bytes emfWithoutEnd = Cut(emfFile, emfFile.size() - 20);  // the end record is 20 bytes
     const struct {
         const char* name;
         Bytes file;
@@ -337,12 +345,17 @@ TEST(PlatformPictures, LyingHeadersTruncatedFilesAndHugePicturesAreRefused) {
         {"gif screen wider than 32768", With16(gif, 6, 40000)},
         {"gif cut in its pixels", Cut(gif, gif.size() - 6)},
         {"jpeg wider than 32768", jpeg},
+        {"jpeg cut short that ends with an end marker", jpegWithEnd},
         {"icon image beyond the file", With32(icon, 6 + 12, 0x7FFFFFF0u)},
         {"icon cut in its mask", Cut(icon, icon.size() - 4)},
         {"wmf record running past the end", With32(wmfFile, 40, 0x10000)},
         {"wmf of empty bounds", With16(wmfFile, 10, 0)},
         {"emf record running past the end", With32(emfFile, 92, 0x1000)},
         {"emf record size not a multiple of 4", With32(emfFile, 92, 26)},
+        {"emf cut at a record's end", emfWithoutEnd},
+        {"emf without an end record, its size fixed",
+         With32(emfWithoutEnd, 48, static_cast<std::uint32_t>(emfWithoutEnd.size()))},
+        {"wmf cut at a record's end", Cut(wmfFile, wmfFile.size() - 6)},
         {"not a picture", Bytes{'G', 'I', 'F', '8', '9', 'a'}},
         {"nothing at all", Bytes{}},
     };
@@ -351,6 +364,87 @@ TEST(PlatformPictures, LyingHeadersTruncatedFilesAndHugePicturesAreRefused) {
         IPicture* picture = Load(c.file);
         EXPECT_EQ(picture, nullptr);
         if (picture) picture->Release();
+    }
+}
+
+// Memory follows the rectangle a picture is drawn into, not the size its file
+// claims: with the pixel limit lowered below the whole picture, the picture
+// is refused whole (E_OUTOFMEMORY: too large, not undecodable) yet loads for
+// a small rectangle, keeps its own size, and draws the right colours there.
+TEST(PlatformPictures, PicturesDrawnSmallAreHeldReduced) {
+    const Picture big = Quadrants(1600, 800, 0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFFFFFFu);
+    struct Limit {
+        Limit() { pictures::SetPixelLimitForTesting(80000); }
+        ~Limit() { pictures::SetPixelLimitForTesting(0); }
+    } limit;
+    const struct {
+        const char* name;
+        Bytes file;
+        int tolerance;
+    } cases[] = {
+        {"bmp", MakeBmp(big, Bmp::Rgb24), 0},
+        {"top-down bmp", MakeBmp(big, Bmp::TopDown32Bitfields), 0},
+        {"run-length bmp", MakeBmp(big, Bmp::Rle8), 0},
+        {"jpeg", MakeJpeg(big), 8},
+        {"png", MakePng(big), 0},
+    };
+    auto load = [](const Bytes& bytes, LONG w, LONG h, HRESULT* result) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        IStream* stream = nullptr;
+        CreateStreamOnHGlobal(block, TRUE, &stream);
+        IPicture* picture = nullptr;
+        *result = OleLoadPictureForSize(stream, static_cast<LONG>(bytes.size()), w, h, FALSE, IID_IPicture,
+                                        reinterpret_cast<void**>(&picture));
+        stream->Release();
+        return picture;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(load(c.file, 0, 0, &hr), nullptr);
+        EXPECT_EQ(hr, E_OUTOFMEMORY);
+        IPicture* picture = load(c.file, 100, 100, &hr);
+        ASSERT_NE(picture, nullptr);
+        OLE_XSIZE_HIMETRIC w = 0;
+        picture->get_Width(&w);
+        EXPECT_EQ(w, 42333) << "1600 pixels at 96 per inch";
+        Page page(100, 100, 0);
+        ASSERT_EQ(RenderWhole(picture, page.dc, 0, 0, 100, 100), S_OK);
+        const struct {
+            int x, y;
+            std::uint32_t rgb;
+        } spots[] = {{25, 25, 0xFF0000}, {75, 25, 0x0000FF}, {25, 75, 0x00FF00}, {75, 75, 0xFFFFFF}};
+        for (const auto& spot : spots) {
+            const std::uint32_t got = Rgb(GetPixel(page.dc, spot.x, spot.y));
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((spot.rgb >> shift) & 0xFF);
+                EXPECT_LE(std::abs(d), c.tolerance) << "at (" << spot.x << ", " << spot.y << "): " << std::hex << got;
+            }
+        }
+        picture->Release();
+    }
+}
+
+// A metafile ellipse far larger than the picture is drawn by the device's own
+// clipped shape: the part on the page is right (inside filled, the edge
+// outlined, outside untouched), at any radius.
+TEST(PlatformPictures, HugeMetafileEllipsesDrawTheirVisiblePart) {
+    for (const int radius : {1000, 1000000, 8000000}) {
+        SCOPED_TRACE(radius);
+        Emf emf;
+        emf.Record(42, {50 - 2 * radius, 50 - radius, 50, 50 + radius});  // right edge at x = 50
+        IPicture* picture = Load(emf.File(0, 0, 99, 99, 0));
+        ASSERT_NE(picture, nullptr);
+        Page page(100, 100, RGB(1, 2, 3));
+        ASSERT_EQ(RenderWhole(picture, page.dc, 0, 0, 100, 100), S_OK);
+        EXPECT_EQ(Rgb(GetPixel(page.dc, 20, 50)), 0xFFFFFFu) << "inside: the white brush";
+        EXPECT_EQ(Rgb(GetPixel(page.dc, 80, 50)), 0x010203u) << "outside: the page";
+        bool edge = false;
+        for (int x = 45; x <= 55; ++x) edge = edge || Rgb(GetPixel(page.dc, x, 50)) == 0;
+        EXPECT_TRUE(edge) << "the black outline near x = 50";
+        picture->Release();
     }
 }
 

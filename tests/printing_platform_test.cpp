@@ -2,7 +2,9 @@
 // the blocks it keeps, the PDF printer's file (read back and checked pixel by
 // pixel), what a job that does not end leaves behind, names made from job
 // titles, sheet sizes, and job calls made out of order.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "plat/gdi.h"
 #include "plat/kernel.h"
@@ -201,6 +204,58 @@ TEST_F(PdfPrinterTest, WritesTheSheetWithItsPictureAtThePrintersResolution) {
     EXPECT_TRUE(text) << "the heading's dots are black";
 }
 
+// On a sheet with margins that cannot be printed, device dot (0, 0) is the
+// corner of the printable area, and each direction counts its own dots: a
+// 300 x 600 dots per inch printer on Letter paper, margins 4.23 mm left and
+// right, 8.46 mm at the top and 10 mm at the bottom.
+TEST_F(PdfPrinterTest, OnASheetWithMarginsThePictureLandsInsideThem) {
+    const printing::PageGeometry sheet = printing::SheetGeometry(300, 600, 21590, 27940, 423, 846, 423, 1000);
+    HDC printer = printing::CreatePrinterDC(
+        printing::Printer{printing::PrinterKind::Pdf, printing::kPdfPrinterName, out_.string(), false}, sheet);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(GetDeviceCaps(printer, PHYSICALOFFSETX), 50);
+    EXPECT_EQ(GetDeviceCaps(printer, PHYSICALOFFSETY), 200);
+    EXPECT_EQ(GetDeviceCaps(printer, HORZRES), 2450);
+
+    // A 2 x 2 picture one inch square, one inch from the printable corner each way.
+    HDC picture = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(picture, 2, 2);
+    SelectObject(picture, bitmap);
+    SetPixelV(picture, 0, 0, RGB(255, 0, 0));
+    SetPixelV(picture, 1, 0, RGB(0, 255, 0));
+    SetPixelV(picture, 0, 1, RGB(0, 0, 255));
+    SetPixelV(picture, 1, 1, RGB(255, 255, 0));
+    DOCINFOA info{20, "Margins", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(printer, &info), 0);
+    ASSERT_GT(StartPage(printer), 0);
+    EXPECT_TRUE(StretchBlt(printer, 300, 600, 300, 600, picture, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_GT(EndPage(printer), 0);
+    EXPECT_GT(EndDoc(printer), 0);
+    DeleteDC(printer);
+    DeleteDC(picture);
+    DeleteObject(bitmap);
+
+    PdfPage page;
+    ASSERT_TRUE(ReadPdf(ReadAll(out_), page));
+    EXPECT_NEAR(page.mediaWidth, 612, 0.01);
+    EXPECT_NEAR(page.mediaHeight, 792, 0.01);
+    // (50 + 300) dots at 300 to the inch from the left, (200 + 600) at 600 from the top: 84 and 96 points.
+    EXPECT_NEAR(page.left, 84, 1e-3);
+    EXPECT_NEAR(page.mediaHeight - page.bottom - page.height, 96, 1e-3);
+    EXPECT_NEAR(page.width, 72, 1e-3);
+    EXPECT_NEAR(page.height, 72, 1e-3);
+    ASSERT_EQ(page.imageWidth, 300);
+    ASSERT_EQ(page.imageHeight, 600);
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * page.imageWidth + x) * 3;
+        return (page.rgb[i] << 16) | (page.rgb[i + 1] << 8) | page.rgb[i + 2];
+    };
+    EXPECT_EQ(at(0, 0), 0xFF0000);
+    EXPECT_EQ(at(150, 299), 0x00FF00);
+    EXPECT_EQ(at(149, 300), 0x0000FF);
+    EXPECT_EQ(at(299, 599), 0xFFFF00);
+}
+
 TEST_F(PdfPrinterTest, AJobThatDoesNotEndLeavesTheEarlierFileAndNothingElse) {
     std::ofstream(out_) << "earlier";
     for (bool abort : {true, false}) {
@@ -220,15 +275,77 @@ TEST_F(PdfPrinterTest, AJobThatDoesNotEndLeavesTheEarlierFileAndNothingElse) {
 }
 
 TEST_F(PdfPrinterTest, AFileThatCannotBeMadeFailsTheJobAtItsStart) {
-    setenv("TULO_PRINT_FILE", (dir_ / "missing" / "out.pdf").c_str(), 1);
+    const std::string missing = (dir_ / "missing" / "out.pdf").string();
+    setenv("TULO_PRINT_FILE", missing.c_str(), 1);
     HDC printer = DefaultPrinterDC();
     ASSERT_NE(printer, nullptr);
     DOCINFOA info{20, "Doc", nullptr, nullptr, 0};
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(StartDocA(printer, &info), SP_ERROR);
     EXPECT_EQ(StartPage(printer), SP_ERROR);
     EXPECT_EQ(EndDoc(printer), SP_ERROR);
+    const std::string told = ::testing::internal::GetCapturedStderr();
     DeleteDC(printer);
     EXPECT_TRUE(Files().empty());
+    // Said once, with the file's name.
+    const std::size_t first = told.find(missing);
+    EXPECT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find(missing, first + 1), std::string::npos) << told;
+}
+
+// Regression: the finished document was renamed over whatever the name
+// pointed to, so printing to /dev/null (as root) replaced the device with a
+// regular file. A device or FIFO gets the bytes and stays what it is; a FIFO
+// that nobody reads fails the job instead of hanging it, and says so.
+TEST_F(PdfPrinterTest, DevicesAndFifosGetTheDocumentAndStay) {
+    auto print = [&](const std::string& target) {
+        setenv("TULO_PRINT_FILE", target.c_str(), 1);
+        HDC printer = DefaultPrinterDC();
+        if (printer == nullptr) return SP_ERROR;
+        DOCINFOA info{20, "Doc", nullptr, nullptr, 0};
+        int result = StartDocA(printer, &info);
+        if (result > 0) {
+            StartPage(printer);
+            TextOutA(printer, 10, 10, "x", 1);
+            result = EndDoc(printer);
+        }
+        DeleteDC(printer);
+        return result;
+    };
+    EXPECT_GT(print("/dev/null"), 0);
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(print(fifo), SP_ERROR) << "nobody reads";
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(fifo), std::string::npos) << told;
+
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    // The reader may not have opened its end yet: try until it has.
+    int result = SP_ERROR;
+    for (int i = 0; i < 500 && result <= 0; ++i) {
+        ::testing::internal::CaptureStderr();
+        result = print(fifo);
+        ::testing::internal::GetCapturedStderr();
+        if (result <= 0) ::usleep(10000);
+    }
+    EXPECT_GT(result, 0);
+    reader.join();
+    EXPECT_EQ(received.rfind("%PDF-1.4\n", 0), 0u);
+    EXPECT_NE(received.find("%%EOF"), std::string::npos);
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(PdfPrinterTest, WithoutAFileNameEachJobGetsTheNextFreeNameFromItsTitle) {

@@ -78,19 +78,27 @@ TEST_F(PrintTest, HeadingAndPictureLandWhereTheInchesSay) {
     struct Case {
         const char* printer;
         const char* title;
+        double left, top;  // margins in inches
         bool heading;
-        plat::RECT picture;  // 100 x 50 pixels printed 2 inches wide, margins 0.75 inch
+        plat::POINT headingAt;
+        plat::RECT picture;  // 100 x 50 pixels printed 2 inches wide
     };
     const Case cases[] = {
-        {"p600", "Title", true, {450, 600, 1650, 1200}},  // 12 dots a pixel; a quarter inch below the heading
-        {"p600", "", false, {450, 450, 1650, 1050}},      // no heading: the picture starts at the top margin
-        {"p300x600", "", false, {225, 450, 825, 1050}},   // 6 x 12 dots a pixel: still 2 by 1 inches
-        {"p250", "", false, {187, 187, 687, 437}},        // 0.75 x 250 = 187.5, truncated
+        // 12 dots a pixel; a quarter inch below the heading
+        {"p600", "Title", 0.75, 0.75, true, {450, 450}, {450, 600, 1650, 1200}},
+        // no heading: the picture starts at the top margin
+        {"p600", "", 0.75, 0.75, false, {}, {450, 450, 1650, 1050}},
+        // 6 x 12 dots a pixel: still 2 by 1 inches
+        {"p300x600", "", 0.75, 0.75, false, {}, {225, 450, 825, 1050}},
+        // the heading half an inch across and an inch down, in each direction's own dots
+        {"p300x600", "Title", 0.5, 1.0, true, {150, 600}, {150, 750, 750, 1350}},
+        // 0.75 x 250 = 187.5, truncated
+        {"p250", "", 0.75, 0.75, false, {}, {187, 187, 687, 437}},
     };
     for (const Case& c : cases) {
         pt::ResetPrintJobs();
         pt::QueuePrintDialogChoice(c.printer);
-        printimage(c.title, 2.0, 0.75, 0.75, 0, 0, 99, 49, true, nullptr);
+        printimage(c.title, 2.0, c.left, c.top, 0, 0, 99, 49, true, nullptr);
         const auto jobs = pt::PrintJobs();
         ASSERT_EQ(jobs.size(), 1u) << c.printer;
         EXPECT_EQ(jobs[0].printer, c.printer);
@@ -100,10 +108,10 @@ TEST_F(PrintTest, HeadingAndPictureLandWhereTheInchesSay) {
         const pt::PrintedPage& page = jobs[0].pages[0];
         if (c.heading) {
             ASSERT_EQ(page.texts.size(), 1u);
-            EXPECT_EQ(page.texts[0].x, 450);
-            EXPECT_EQ(page.texts[0].y, 450);
+            EXPECT_EQ(page.texts[0].x, c.headingAt.x) << c.printer;
+            EXPECT_EQ(page.texts[0].y, c.headingAt.y) << c.printer;
             EXPECT_EQ(page.texts[0].text, c.title);
-            EXPECT_EQ(page.texts[0].emHeight, 100) << "12 points at 600 dots per inch";
+            EXPECT_EQ(page.texts[0].emHeight, 100) << "12 points at 600 dots per inch down";
         } else {
             EXPECT_TRUE(page.texts.empty()) << c.printer;
         }
@@ -235,18 +243,21 @@ TEST_F(PrintTest, EveryCancelledOrFailedPrintLeavesNoPageAndTheWindowFree) {
     EXPECT_EQ(pt::PrintDialogRequests().size(), 1u);
     EXPECT_TRUE(pt::PrintJobs().empty());
     EXPECT_TRUE(WindowFree(hwnd));
+    EXPECT_EQ(graphresult(), grOk) << "a cancelled dialog is no error";
 
     // The job cannot start.
     pt::QueuePrintDialogChoice("broken");
     printimage("x", 2.0, 0.75, 0.75, 0, 0, 99, 49, true, nullptr);
     EXPECT_TRUE(pt::PrintJobs().empty());
     EXPECT_TRUE(WindowFree(hwnd)) << "the lock is released after a job that did not start";
+    EXPECT_EQ(graphresult(), grIOerror);
 
     // After all that, printing still works, on the printer last chosen.
     pt::QueuePrintDialogChoice("p600");
     printimage("x", 2.0, 0.75, 0.75, 0, 0, 99, 49, true, nullptr);
     EXPECT_EQ(pt::PrintJobs().size(), 1u);
     EXPECT_TRUE(WindowFree(hwnd));
+    EXPECT_EQ(graphresult(), grOk);
 }
 
 TEST_F(PrintTest, WithoutACurrentWindowTheDialogComesFirst) {
@@ -361,7 +372,8 @@ TEST_F(PrintTest, AltSpaceOpensTheWindowMenuAndNeverReachesTheKeyQueue) {
     std::vector<std::string> listed;
     for (const auto& e : menus[0].entries) listed.push_back(e.flags & plat::MF_SEPARATOR ? "-" : e.text);
     const std::vector<std::string> expected = {
-        "Close", "-", "Save image as...", "Print 2\" wide...", "Print 4.5\" wide...", "Print 7\" wide...", "-"};
+        "Move", "-", "Close", "-", "Save image as...", "Print 2\" wide...", "Print 4.5\" wide...", "Print 7\" wide...",
+        "-"};
     EXPECT_EQ(listed, expected);
 
     const auto jobs = pt::PrintJobs();

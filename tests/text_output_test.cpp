@@ -165,6 +165,32 @@ TEST_F(TextOutputTest, Utf8TextShowsItsLetters) {
     EXPECT_EQ(textwidth("\xC1"), 16) << "a lone Latin-1 byte is one letter";
 }
 
+TEST_F(TextOutputTest, ControlCharactersDrawNothingAndHaveNoWidth) {
+    // The line feed that ctime leaves, tabs, carriage returns and the rest of
+    // bytes 1 to 31, wherever they stand.
+    const std::string controls = "\n\t\r\x01\x1b\x1f";
+    for (const std::string& text : {"ab" + controls, controls + "ab", "a" + controls + "b", controls}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const int letters = text.size() == controls.size() ? 0 : 2;
+        EXPECT_EQ(textwidth(text.c_str()), letters * 16);
+        Clear();
+        outtextxy(10, 10, text.c_str());
+        EXPECT_EQ(Str(Drawn()), letters ? Str({10, 10, 10 + letters * 16, 26}) : Str({kWidth, kHeight, 0, 0}));
+        Clear();
+        moveto(10, 40);
+        outtext(text.c_str());
+        EXPECT_EQ(Pos(), At(10 + letters * 16, 40));
+        EXPECT_EQ(Str(Drawn()), letters ? Str({10, 40, 10 + letters * 16, 56}) : Str({kWidth, kHeight, 0, 0}));
+    }
+    // In the stream a line feed still starts a new line; the others vanish.
+    Clear();
+    tuloout << "a\tb\r\nc\x07";
+    outstreamxy(5, 5, tuloout);
+    EXPECT_EQ(Pos(), At(5 + 16, 5 + textheight("X")));
+    EXPECT_EQ(Str(Drawn()), Str({5, 5, 5 + 32, 5 + 2 * textheight("X")}));
+    EXPECT_EQ(textheight("\n"), textheight("X")) << "the height stays the cell's";
+}
+
 TEST_F(TextOutputTest, EmptyTextDrawsNothing) {
     moveto(30, 30);
     outtext("");

@@ -72,10 +72,24 @@ TEST(ErrorBox, ShowsTheTextOrTheSystemsTextForTheLastError) {
 }
 
 // Every entry that needs the current window ends the program the same way when
-// there is none: never opened, or the current one was closed.
+// there is none (never opened, or the current one was closed), with a message
+// that names the call and says what to do.
 TEST(NoCurrentWindow, EndsTheProgramWithStatusOneAfterTheMessage) {
-    const char* message = "Drawing operation was attempted when there was no current window.";
     const std::pair<const char*, std::function<void()>> calls[] = {
+        {"getch", [] { getch(); }},
+        {"kbhit", [] { kbhit(); }},
+        {"outtextxy", [] { outtextxy(0, 0, "a"); }},
+        {"outtext", [] { outtext("a"); }},
+        {"textwidth", [] { textwidth("a"); }},
+        {"pieslice", [] { pieslice(5, 5, 0, 90, 3); }},
+        {"getx", [] { getx(); }},
+        {"setlinestyle", [] { setlinestyle(SOLID_LINE, 0, 1); }},
+        {"setwindowtitle", [] { setwindowtitle("t"); }},
+        {"outstreamxy",
+         [] {
+             tuloout << "a";
+             outstreamxy(0, 0);
+         }},
         {"bar", [] { bar(0, 0, 1, 1); }},
         {"graphresult", [] { graphresult(); }},
         {"getactivepage", [] { getactivepage(); }},
@@ -97,6 +111,9 @@ TEST(NoCurrentWindow, EndsTheProgramWithStatusOneAfterTheMessage) {
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
+        const std::string message = std::string("Error: ") + name +
+                                    "\\(\\) was called when there was no current window; open a window first with "
+                                    "initwindow\\(\\) or initgraph\\(\\)\\.";
         EXPECT_EXIT(call(), ::testing::ExitedWithCode(1), message);
     }
 }

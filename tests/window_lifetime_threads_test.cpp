@@ -25,7 +25,7 @@ namespace {
 using namespace window_test;
 
 constexpr int kRuns = 6;
-constexpr const char* kNoWindow = "Drawing operation was attempted when there was no current window.";
+constexpr const char* kNoWindow = "was called when there was no current window; open a window first";
 
 // What a student's animation loop does: clear, draw, read back, wait a little.
 void DrawForever() {

@@ -1,6 +1,7 @@
-// The window menu: what it lists, Alt+Space and a right click on the caption
-// opening it, the chosen entry reaching the window as WM_SYSCOMMAND, and the
-// keyboard and pointer rules of the list it shows.
+// The window menu: what it lists, Alt+Space, F10, Shift+F10, the Menu key and
+// a right click on the caption opening it, the chosen entry reaching the
+// window as WM_SYSCOMMAND, moving the window with the keys, and the keyboard
+// and pointer rules of the list it shows.
 #include <gtest/gtest.h>
 
 #include "display/display.h"
@@ -51,10 +52,28 @@ TEST(WindowMenu, AltSpaceListsTheEntriesAndSendsTheChosenOne) {
     const auto menus = pt::OpenedMenus();
     ASSERT_EQ(menus.size(), 3u);
     EXPECT_EQ(menus[0].hwnd, w.hwnd);
-    EXPECT_EQ(Listed(menus[0]), (std::vector<std::string>{"Close", "-", "Seven", "Eight"}))
+    EXPECT_EQ(Listed(menus[0]), (std::vector<std::string>{"Move", "-", "Close", "-", "Seven", "Eight"}))
         << "no minimise entry without a minimise box, nor on the in-memory display";
     EXPECT_EQ(OwnCommands(w.record), std::vector<WPARAM>{7});
     EXPECT_TRUE(w.record.Messages(WM_CHAR).empty()) << "the space of Alt+Space is no character";
+    pt::ResetMenus();
+}
+
+TEST(WindowMenu, F10ShiftF10AndTheMenuKeyOpenItOncePerPress) {
+    pt::ResetMenus();
+    window_support::WindowThread w("keys");
+    pt::FeedKeyPress(w.hwnd, VK_F10);
+    pt::FeedKeyDown(w.hwnd, VK_LSHIFT);
+    pt::FeedKeyPress(w.hwnd, VK_F10);
+    pt::FeedKeyUp(w.hwnd, VK_LSHIFT);
+    pt::FeedKeyPress(w.hwnd, VK_APPS);
+    pt::FeedKeyDown(w.hwnd, VK_F10);
+    pt::FeedKeyDown(w.hwnd, VK_F10);  // held: the repeat opens nothing more
+    pt::FeedKeyUp(w.hwnd, VK_F10);
+    pt::FeedKeyPress(w.hwnd, VK_F1 + 8);  // F9, an ordinary function key, opens nothing
+    ASSERT_TRUE(pt::Sync(w.hwnd));
+    EXPECT_EQ(pt::OpenedMenus().size(), 4u);
+    EXPECT_TRUE(w.record.Messages(WM_CHAR).empty());
     pt::ResetMenus();
 }
 
@@ -70,6 +89,49 @@ TEST(WindowMenu, ARightClickOpensItOverTheCaptionOnly) {
     ASSERT_TRUE(pt::Sync(w.hwnd));
     EXPECT_EQ(pt::OpenedMenus().size(), 2u);
     EXPECT_TRUE(OwnCommands(w.record).empty()) << "nothing queued: the menu was cancelled";
+    pt::ResetMenus();
+}
+
+// Move, chosen in the menu: each arrow key moves the window 10 pixels, Return
+// leaves it there, Escape puts it back where it was.
+TEST(WindowMenu, MoveFollowsTheArrowKeysAndEscapePutsTheWindowBack) {
+    pt::ResetMenus();
+    window_support::WindowThread w("move");
+    RECT start;
+    ASSERT_TRUE(GetWindowRect(w.hwnd, &start));
+    const struct {
+        std::vector<UINT> keys;
+        int dx, dy;  // from where the window was when Move began
+    } cases[] = {
+        {{VK_RIGHT, VK_RIGHT, VK_DOWN, VK_ESCAPE}, 0, 0},
+        {{VK_LEFT, VK_UP, VK_UP, VK_RETURN}, -10, -20},
+        {{VK_DOWN, VK_RIGHT, VK_ESCAPE}, 0, 0},  // back to where this move began, not the first place
+    };
+    RECT before = start;
+    for (const auto& c : cases) {
+        pt::QueueMenuChoice(SC_MOVE);
+        AltSpace(w.hwnd);
+        ASSERT_TRUE(pt::Sync(w.hwnd));
+        ASSERT_TRUE(pt::Sync(w.hwnd));  // the posted command: the window is moving
+        RECT r;
+        for (UINT key : c.keys) {
+            pt::FeedKeyPress(w.hwnd, key, nullptr);
+            ASSERT_TRUE(pt::Sync(w.hwnd));
+        }
+        ASSERT_TRUE(GetWindowRect(w.hwnd, &r));
+        EXPECT_EQ(r.left, before.left + c.dx) << "key " << c.keys.back();
+        EXPECT_EQ(r.top, before.top + c.dy) << "key " << c.keys.back();
+        EXPECT_EQ(r.right - r.left, start.right - start.left);
+        EXPECT_EQ(r.bottom - r.top, start.bottom - start.top);
+        before = r;
+    }
+    // The move has ended: arrow keys reach the window again and move nothing.
+    pt::FeedKeyPress(w.hwnd, VK_RIGHT, nullptr);
+    ASSERT_TRUE(pt::Sync(w.hwnd));
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(w.hwnd, &r));
+    EXPECT_EQ(r.left, before.left);
+    EXPECT_EQ(w.record.Messages(WM_KEYDOWN).size(), 1u) << "the keys of a move are the move's own";
     pt::ResetMenus();
 }
 

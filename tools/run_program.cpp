@@ -30,7 +30,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +41,7 @@
 
 #include "automation_channel.h"
 #include "automation_internal.h"
+#include "plat/kernel.h"
 #include "plat/testing.h"
 
 extern char** environ;
@@ -265,53 +265,19 @@ bool CheckScript(const std::vector<ScriptPart>& script, std::uint64_t& events, s
 }
 
 bool WriteFile(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& error) {
-    // Through symbolic links to the file they name, which is written beside
-    // itself and replaced by rename: the same on every filesystem.
-    std::string target = path;
+    if (plat::WriteFileSafely(path.c_str(), write)) return true;
+    // Why, in words: what is there, or what the folder lets us do.
     struct stat st;
-    for (int hops = 0; lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
-        char link[4096];
-        const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
-        if (hops == 40 || n < 0) {
-            error = std::strerror(hops == 40 ? ELOOP : errno);
-            return false;
-        }
-        link[n] = '\0';
-        const std::size_t slash = target.find_last_of('/');
-        target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
-    }
-    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         error = "not a regular file";
-        return false;
-    }
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
+    } else if (access(folder.c_str(), W_OK) != 0) {
         error = std::strerror(errno);
-        return false;
+    } else {
+        error = "write failed (error " + std::to_string(plat::GetLastError()) + ")";
     }
-    std::FILE* f = fdopen(fd, "wb");
-    if (f == nullptr) {
-        error = std::strerror(errno);
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    errno = 0;
-    bool ok = write(f);
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        error = errno != 0 ? std::strerror(errno) : "write failed";
-        unlink(temporary.c_str());
-    }
-    return ok;
+    return false;
 }
 
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height,
@@ -369,6 +335,7 @@ RunResult RunProgram(const RunOptions& o) {
     env.push_back("TULO_HEADLESS=1");
     env.push_back("TULO_SNAPSHOT=" + pictures);
     env.push_back("TULO_RUN_FD=" + std::to_string(kChannelFd));
+    if (o.addEnvironment) o.addEnvironment(env, pictures);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -41,6 +41,9 @@ struct RunOptions {
     // used up (an animation that runs until a key is pressed), in seconds.
     double settleSeconds = 2;
     std::vector<std::string> environment;  // NAME=VALUE added for the program
+    // Called last on the program's environment, with the run's private folder
+    // (removed after the run), for settings of other parts of the tool.
+    std::function<void(std::vector<std::string>& environment, const std::string& privateDir)> addEnvironment;
 };
 
 // The picture of one window, as the program left it.
@@ -99,10 +102,11 @@ RunResult RunProgram(const RunOptions& options);
 // NAME-<id>.png for the others.
 std::string ShotName(const std::string& shot, int id);
 
-// Every file tulo-run writes: `write` fills a new file beside `path` (through
-// a symbolic link: beside the file it names), which then replaces it by
-// rename, so that a reader never sees half a file; anything that is not a
-// regular file is never replaced. False with the reason in `error`.
+// Every file tulo-run's single run writes, through the platform's safe
+// writer: `write` fills a new file beside `path` (through a symbolic link:
+// beside the file it names), which then replaces it by rename, so that a
+// reader never sees half a file; anything that is not a regular file is never
+// replaced. False with the reason in `error`.
 bool WriteFile(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& error);
 // Pixels (0x00RRGGBB, rows top to bottom) as a PNG file, through WriteFile.
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height,

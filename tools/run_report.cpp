@@ -49,7 +49,7 @@ std::string DescribeEnd(const RunOptions& o, const RunResult& r) {
     return r.message;
 }
 
-void PrintReport(const RunOptions& o, const RunResult& r, std::FILE* out) {
+void PrintReport(const RunOptions& o, const RunResult& r, std::FILE* out, const std::function<void()>& more) {
     std::fprintf(out, "tulo-run: %s\n", o.program.c_str());
     std::fprintf(out, "  status:  %s\n", DescribeEnd(o, r).c_str());
     std::fprintf(out, "  time:    %.2f s\n", r.seconds);
@@ -74,6 +74,11 @@ void PrintReport(const RunOptions& o, const RunResult& r, std::FILE* out) {
         } else {
             std::fprintf(out, "  shot:    %s\n", s.error.c_str());
         }
+    }
+    if (more) {
+        std::fflush(out);
+        more();
+        std::fflush(stdout);
     }
     PrintOutput("standard output", r.out, out);
     PrintOutput("standard error", r.err, out);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "run_program.h"
 
@@ -12,7 +14,9 @@ namespace tulo_run {
 // after 2 s; stopped" ...).
 std::string DescribeEnd(const RunOptions& options, const RunResult& result);
 
-// The whole report, on `out`.
-void PrintReport(const RunOptions& options, const RunResult& result, std::FILE* out);
+// The whole report, on `out`; `more`, when given, prints its own lines after
+// the pictures (grading's), before the program's output.
+void PrintReport(const RunOptions& options, const RunResult& result, std::FILE* out,
+                 const std::function<void()>& more = nullptr);
 
 }  // namespace tulo_run

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "automation_internal.h"
+#include "grade.h"
 #include "run_program.h"
 #include "run_report.h"
 
@@ -100,6 +101,7 @@ RunOptions ParseOptions(int argc, char** argv) {
         }
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsageText, stdout);
+            std::fputs(grade::kUsageText, stdout);
             std::exit(0);
         }
         if (arg == "--list-keys" && !programSeen) {
@@ -184,19 +186,38 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    argc = grade::TakeOptions(argc, argv);
     RunOptions o = ParseOptions(argc, argv);
     if (o.shot.empty()) o.shot = BaseName(o.program) + ".png";
+    o.addEnvironment = grade::AddEnvironment;
     const tulo_run::RunResult r = tulo_run::RunProgram(o);
+    using End = tulo_run::RunResult::End;
     switch (r.end) {
-        case tulo_run::RunResult::End::ScriptError:
+        case End::ScriptError:
             UsageError(r.message);
-        case tulo_run::RunResult::End::CannotRun:
-        case tulo_run::RunResult::End::NotFound:
+        case End::CannotRun:
+        case End::NotFound:
             std::fprintf(stderr, "tulo-run: %s\n", r.message.c_str());
             return r.status;
         default:
             break;
     }
-    tulo_run::PrintReport(o, r, stdout);
-    return r.status;
+    grade::RunFacts facts;
+    facts.program = o.program;
+    facts.end = r.end == End::Waiting || r.end == End::Polling ? "waiting"
+                : r.end == End::TimedOut                       ? "timeout"
+                : r.signal != 0                                ? "signal"
+                                                               : "exited";
+    facts.status = r.status;
+    facts.seconds = r.seconds;
+    facts.eventsFed = static_cast<int>(r.eventsFed);
+    facts.eventsTotal = static_cast<int>(r.eventsTotal);
+    for (const tulo_run::Picture& p : r.pictures) {
+        if (p.window == 0) facts.picture = p.path;
+    }
+    facts.stdoutBytes = r.out.total;
+    facts.stderrBytes = r.err.total;
+    const int status = grade::Finish(facts);
+    tulo_run::PrintReport(o, r, stdout, grade::PrintReport);
+    return status;
 }

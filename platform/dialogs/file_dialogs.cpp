@@ -259,41 +259,128 @@ bool FolderExists(const std::string& path) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Our own dialog: a path field with OK and Cancel; it asks again for a name
-// the request's flags refuse, and confirms replacing a file when saving.
-std::optional<std::string> OwnChooser(const OPENFILENAMEA* request, bool save) {
+// The extension a filter's first pattern gives names ("*.png" gives
+// ".png"), empty for patterns that name no single extension.
+std::string FilterExtension(const Filter& f) {
+    if (f.patterns.empty()) return {};
+    const std::string& p = f.patterns.front();
+    if (p.size() < 3 || p.compare(0, 2, "*.") != 0) return {};
+    std::string ext = p.substr(1);
+    if (ext.find_first_of("*?[") != std::string::npos) return {};
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Where the name part of `path` starts, and where its extension starts (the
+// name's end when it has none; a leading dot is no extension).
+std::size_t NameStart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::size_t ExtensionStart(const std::string& path) {
+    const std::size_t name = NameStart(path);
+    const std::size_t dot = path.find_last_of('.');
+    return dot == std::string::npos || dot <= name ? path.size() : dot;
+}
+
+std::string WorkingFolder() {
+    std::vector<char> buffer(4096);
+    for (int tries = 0; tries < 4; ++tries) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+        if (errno != ERANGE) break;
+        buffer.resize(buffer.size() * 4);
+    }
+    return ".";
+}
+
+// Our own dialog: the name field (a suggested name with its stem selected),
+// the folder names are relative to, the request's file types (choosing one
+// changes the name's extension when saving), OK and Cancel. It asks again for
+// a name the request's flags refuse, and confirms replacing a file when
+// saving. Answers the path and the chosen type (1-based).
+}  // namespace
+
+namespace dialogs {
+
+std::optional<std::string> OwnChooser(const OPENFILENAMEA* request, bool save, DWORD& filterIndex) {
+    const std::vector<Filter> filters = Filters(request->lpstrFilter);
     dialogs::OwnDialog d;
     d.title = Title(request, save);
-    std::vector<std::string> kinds;
-    for (const Filter& f : Filters(request->lpstrFilter)) kinds.push_back(f.description);
-    const std::string prompt = kinds.empty() ? "File name:" : "File name (" + Join(kinds, ", ") + "):";
+    d.owner = request->hwndOwner;
+    d.folder = WorkingFolder();
+    const std::string prompt = "File name:";
     d.prompt = prompt;
+    for (const Filter& f : filters) d.items.push_back(f.description);
+    if (!filters.empty()) {
+        d.listLabel = save ? "Save as type:" : "Files of type:";
+        d.selected = request->nFilterIndex > 0 && request->nFilterIndex <= filters.size()
+                         ? static_cast<int>(request->nFilterIndex) - 1
+                         : 0;
+    }
     d.text = InitialName(request);
+    if (d.text.empty() && save) {
+        std::string ext =
+            filters.empty() ? std::string() : FilterExtension(filters[static_cast<std::size_t>(d.selected)]);
+        if (ext.empty() && request->lpstrDefExt != nullptr && *request->lpstrDefExt != '\0')
+            ext = std::string(".") + request->lpstrDefExt;
+        d.text = "untitled" + ext;
+    }
+    if (save) {
+        d.onChoose = [filters](int item, dialogs::LineEdit& line) {
+            const std::string ext = FilterExtension(filters[static_cast<std::size_t>(item)]);
+            if (ext.empty()) return;
+            const std::string& text = line.text();
+            const std::size_t name = NameStart(text);
+            if (name == text.size()) return;
+            const std::string renamed = text.substr(0, ExtensionStart(text)) + ext;
+            line = dialogs::LineEdit(renamed);
+            line.Select(name, ExtensionStart(renamed));
+        };
+    }
     for (;;) {
+        // The name without its extension starts selected: typing replaces it.
+        d.selectFrom = NameStart(d.text);
+        d.selectTo = ExtensionStart(d.text);
+        if (d.selectFrom == d.selectTo) d.selectTo = d.text.size();
         const dialogs::OwnDialogAnswer a = dialogs::RunOwnDialog(d);
         if (!a.ok || a.text.empty()) return std::nullopt;
         d.text = a.text;
-        if ((request->Flags & OFN_PATHMUSTEXIST) && !FolderExists(a.text)) {
+        if (a.selected >= 0) d.selected = a.selected;
+        std::string path = a.text;
+        // A name typed without an extension gets the request's default one.
+        if (request->lpstrDefExt != nullptr && *request->lpstrDefExt != '\0' && ExtensionStart(path) == path.size() &&
+            NameStart(path) < path.size()) {
+            path += std::string(".") + request->lpstrDefExt;
+        }
+        if ((request->Flags & OFN_PATHMUSTEXIST) && !FolderExists(path)) {
             d.prompt = "No such folder. " + prompt;
             continue;
         }
-        if (!save && (request->Flags & OFN_FILEMUSTEXIST) && !Exists(a.text)) {
+        if (!save && (request->Flags & OFN_FILEMUSTEXIST) && !Exists(path)) {
             d.prompt = "No such file. " + prompt;
             continue;
         }
-        if (save && (request->Flags & OFN_OVERWRITEPROMPT) && Exists(a.text)) {
+        if (save && (request->Flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
             dialogs::OwnDialog confirm;
-            confirm.title = d.title;
-            confirm.prompt = a.text + " exists. Replace it?";
+            confirm.title = "Confirm " + d.title;
+            confirm.prompt = path + " already exists.\nDo you want to replace it?";
             confirm.textField = false;
+            confirm.buttons = {"Yes", "No"};
+            confirm.owner = d.owner;
             if (!dialogs::RunOwnDialog(confirm).ok) {
                 d.prompt = prompt;
                 continue;
             }
         }
-        return a.text;
+        if (!filters.empty()) filterIndex = static_cast<DWORD>(d.selected + 1);
+        return path;
     }
 }
+
+}  // namespace dialogs
+
+namespace {
 
 BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
     lastDialogError = 0;
@@ -326,9 +413,12 @@ BOOL RunFileDialog(OPENFILENAMEA* request, bool save) {
                 break;
             case ChooserResult::Cancelled:
                 break;
-            case ChooserResult::Failed:
-                answer = OwnChooser(request, save);
+            case ChooserResult::Failed: {
+                DWORD filterIndex = request->nFilterIndex;
+                answer = dialogs::OwnChooser(request, save, filterIndex);
+                if (answer) request->nFilterIndex = filterIndex;
                 break;
+            }
         }
     }
     if (!answer) return FALSE;

@@ -14,14 +14,7 @@
 #include "kernel/kernel_internal.h"
 
 namespace plat {
-namespace {
-
-class FileObject final : public kernel::Object {
-  public:
-    explicit FileObject(int fd) : fd(fd) {}
-    ~FileObject() override { ::close(fd); }
-    const int fd;
-};
+namespace kernel {
 
 DWORD ErrorFromErrno(int error) {
     switch (error) {
@@ -56,6 +49,39 @@ DWORD ErrorFromErrno(int error) {
     }
 }
 
+QuietPipe::QuietPipe() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+}
+
+QuietPipe::~QuietPipe() {
+    if (broke_ && !wasPending_) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+}  // namespace kernel
+
+namespace {
+
+class FileObject final : public kernel::Object {
+  public:
+    explicit FileObject(int fd) : fd(fd) {}
+    ~FileObject() override { ::close(fd); }
+    const int fd;
+};
+
 // Whether the directory that would hold `name` exists.
 bool ParentExists(const char* name) {
     std::string path = name;
@@ -69,41 +95,6 @@ bool ParentExists(const char* name) {
 std::shared_ptr<FileObject> FindFile(HANDLE handle) {
     return kernel::Lookup<FileObject>(handle);
 }
-
-// Keeps a write to a pipe or socket whose reader is gone from ending the
-// process: SIGPIPE is held back on this thread while the write runs, and the
-// one it raised is taken off again, so the write just fails with EPIPE.
-class QuietPipe {
-  public:
-    QuietPipe() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-    }
-    ~QuietPipe() {
-        if (broke_ && !wasPending_) {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            const timespec none{0, 0};
-            while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    QuietPipe(const QuietPipe&) = delete;
-    QuietPipe& operator=(const QuietPipe&) = delete;
-    void NoteBroken() { broke_ = true; }
-
-  private:
-    sigset_t old_;
-    bool wasPending_ = false;
-    bool broke_ = false;
-};
 
 }  // namespace
 
@@ -146,12 +137,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     if (::stat(name, &before) == 0 && S_ISDIR(before.st_mode)) {
         return kernel::Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     }
+    // Opened without waiting: a FIFO would otherwise hold the open until the
+    // other end appears, perhaps for ever. Reads and writes wait as usual.
     int fd;
     do {
-        fd = ::open(name, flags, 0666);
+        fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        DWORD error = ErrorFromErrno(errno);
+        DWORD error = kernel::ErrorFromErrno(errno);
         if (errno == ENOENT && !ParentExists(name)) error = ERROR_PATH_NOT_FOUND;
         return kernel::Fail(error, INVALID_HANDLE_VALUE);
     }
@@ -160,6 +153,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         ::close(fd);
         return kernel::Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     HANDLE handle = kernel::AddHandle(std::make_shared<FileObject>(fd));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
     return handle;
@@ -176,7 +171,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* done, OVERLAPPED* 
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             if (done) *done = total;
-            return kernel::Fail(ErrorFromErrno(errno), FALSE);
+            return kernel::Fail(kernel::ErrorFromErrno(errno), FALSE);
         }
         if (n == 0) break;  // end of file
         total += static_cast<DWORD>(n);
@@ -191,7 +186,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done, OVERLA
     if (!object) return kernel::Fail(ERROR_INVALID_HANDLE, FALSE);
     if (overlapped || (!buffer && bytes > 0)) return kernel::Fail(ERROR_INVALID_PARAMETER, FALSE);
     DWORD total = 0;
-    QuietPipe quiet;
+    kernel::QuietPipe quiet;
     while (total < bytes) {
         ssize_t n = ::write(object->fd, static_cast<const char*>(buffer) + total, bytes - total);
         if (n < 0 && errno == EINTR) continue;
@@ -199,7 +194,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* done, OVERLA
             const int error = n < 0 ? errno : 0;
             if (error == EPIPE) quiet.NoteBroken();
             if (done) *done = total;
-            return kernel::Fail(n < 0 ? ErrorFromErrno(error) : ERROR_WRITE_FAULT, FALSE);
+            return kernel::Fail(n < 0 ? kernel::ErrorFromErrno(error) : ERROR_WRITE_FAULT, FALSE);
         }
         total += static_cast<DWORD>(n);
     }
@@ -211,7 +206,7 @@ DWORD GetFileSize(HANDLE file, DWORD* high) {
     auto object = FindFile(file);
     if (!object) return kernel::Fail(ERROR_INVALID_HANDLE, INVALID_FILE_SIZE);
     struct stat st;
-    if (::fstat(object->fd, &st) != 0) return kernel::Fail(ErrorFromErrno(errno), INVALID_FILE_SIZE);
+    if (::fstat(object->fd, &st) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno), INVALID_FILE_SIZE);
     auto size = static_cast<std::uint64_t>(st.st_size);
     if (high) *high = static_cast<DWORD>(size >> 32);
     SetLastError(NO_ERROR);
@@ -235,7 +230,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
     std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? current : end;
     if (base + offset < 0) return kernel::Fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
     off_t result = ::lseek(object->fd, static_cast<off_t>(base + offset), SEEK_SET);
-    if (result < 0) return kernel::Fail(ErrorFromErrno(errno), INVALID_SET_FILE_POINTER);
+    if (result < 0) return kernel::Fail(kernel::ErrorFromErrno(errno), INVALID_SET_FILE_POINTER);
     if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(result) >> 32);
     SetLastError(NO_ERROR);
     return static_cast<DWORD>(result);
@@ -243,7 +238,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
 
 BOOL DeleteFileA(LPCSTR name) {
     if (!name) return kernel::Fail(ERROR_INVALID_PARAMETER, FALSE);
-    if (::unlink(name) != 0) return kernel::Fail(ErrorFromErrno(errno), FALSE);
+    if (::unlink(name) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno), FALSE);
     return TRUE;
 }
 

@@ -7,6 +7,8 @@
 // and never 0 or INVALID_HANDLE_VALUE.
 #pragma once
 
+#include <signal.h>
+
 #include <memory>
 
 #include "plat/kernel.h"
@@ -43,5 +45,26 @@ T Fail(DWORD error, T failure) {
 // its id. Hooks run in the order they were added.
 using ThreadEndHook = void (*)(DWORD threadId);
 void AddThreadEndHook(ThreadEndHook hook);
+
+// The error code that stands for the system's `error` (an errno value).
+DWORD ErrorFromErrno(int error);
+
+// Keeps a write to a pipe or socket whose reader is gone from ending the
+// process: SIGPIPE is held back on this thread while the object lives, and the
+// one a write raised (NoteBroken) is taken off again, so the write just fails
+// with EPIPE.
+class QuietPipe {
+  public:
+    QuietPipe();
+    ~QuietPipe();
+    QuietPipe(const QuietPipe&) = delete;
+    QuietPipe& operator=(const QuietPipe&) = delete;
+    void NoteBroken() { broke_ = true; }
+
+  private:
+    sigset_t old_;
+    bool wasPending_ = false;
+    bool broke_ = false;
+};
 
 }  // namespace plat::kernel

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "pictures/pictures_internal.h"
@@ -135,17 +136,20 @@ std::uint32_t PaletteColor(const Dib& d, unsigned index) {
     return index < d.palette.size() ? d.palette[index] : 0xFF000000u;
 }
 
-// Uncompressed rows.
-bool DecodeRows(const Dib& d, Bytes bits, Image& out, bool keepAlpha) {
+// Uncompressed rows, into `out` whole or, with `reducer`, through a row of
+// `d.width` pixels into the reducer.
+bool DecodeRows(const Dib& d, Bytes bits, Image& out, bool keepAlpha, RowReducer* reducer) {
     const std::uint64_t stride = ((static_cast<std::uint64_t>(d.width) * d.bpp + 31) / 32) * 4;
     const std::uint64_t lastRow = (static_cast<std::uint64_t>(d.width) * d.bpp + 7) / 8;
     // The last row may lack its padding.
     if (!Within(0, stride * static_cast<std::uint64_t>(d.height - 1) + lastRow, bits.size())) return false;
     const Channel r(d.masks[0]), g(d.masks[1]), b(d.masks[2]);
-    const int w = out.width;
-    for (int row = 0; row < out.height; ++row) {
+    const int w = static_cast<int>(d.width), h = static_cast<int>(d.height);
+    std::vector<std::uint32_t> line(reducer ? static_cast<std::size_t>(w) : 0);
+    for (int row = 0; row < h; ++row) {
         const std::uint8_t* s = bits.data() + stride * static_cast<std::uint64_t>(row);
-        std::uint32_t* dst = out.Row(d.topDown ? row : out.height - 1 - row);
+        const int y = d.topDown ? row : h - 1 - row;
+        std::uint32_t* dst = reducer ? line.data() : out.Row(y);
         switch (d.bpp) {
             case 1:
                 for (int x = 0; x < w; ++x) dst[x] = PaletteColor(d, (s[x >> 3] >> (7 - (x & 7))) & 1);
@@ -181,24 +185,39 @@ bool DecodeRows(const Dib& d, Bytes bits, Image& out, bool keepAlpha) {
                 }
                 break;
         }
+        if (reducer) reducer->Add(y, dst);
     }
     return true;
 }
 
 // Run-length rows. Pixels the runs skip keep colour 0 of the table. Data that
-// ends before the last row is a truncated file.
-bool DecodeRle(const Dib& d, Bytes bits, Image& out) {
+// ends before the last row is a truncated file. Rows are made one at a time
+// (bottom-up, as the data holds them) and handed to `reducer`, or written
+// into `out` whole.
+bool DecodeRle(const Dib& d, Bytes bits, Image& out, RowReducer* reducer) {
     const std::uint32_t fill = PaletteColor(d, 0);
-    std::fill(out.pixels.get(), out.pixels.get() + static_cast<std::size_t>(out.width) * out.height, fill);
     const bool four = d.bpp == 4;
+    const std::int64_t w = d.width, h = d.height;
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(w), fill);
     std::int64_t x = 0, y = 0;  // y counts rows from the bottom
+    // Hands over row y and starts the next one.
+    auto emit = [&] {
+        const int top = static_cast<int>(h - 1 - y);
+        if (reducer) {
+            reducer->Add(top, line.data());
+        } else {
+            std::copy(line.begin(), line.end(), out.Row(top));
+        }
+        std::fill(line.begin(), line.end(), fill);
+        ++y;
+    };
     std::size_t i = 0;
     const std::size_t n = bits.size();
     auto put = [&](unsigned index) {
-        if (x < out.width && y < out.height) out.Row(out.height - 1 - static_cast<int>(y))[x] = PaletteColor(d, index);
+        if (x < w) line[static_cast<std::size_t>(x)] = PaletteColor(d, index);
         ++x;
     };
-    while (y < out.height) {
+    while (y < h) {
         if (i + 2 > n) return false;
         const unsigned count = bits[i], value = bits[i + 1];
         i += 2;
@@ -208,13 +227,14 @@ bool DecodeRle(const Dib& d, Bytes bits, Image& out) {
         }
         if (value == 0) {  // end of line
             x = 0;
-            ++y;
-        } else if (value == 1) {  // end of bitmap
+            emit();
+        } else if (value == 1) {  // end of bitmap: the rows left keep colour 0
+            while (y < h) emit();
             return true;
         } else if (value == 2) {  // delta: right and up
             if (i + 2 > n) return false;
             x += bits[i];
-            y += bits[i + 1];
+            for (unsigned up = bits[i + 1]; up > 0 && y < h; --up) emit();
             i += 2;
         } else {  // absolute run of `value` pixels, padded to 16 bits
             const std::size_t bytes = four ? (value + 1) / 2 : value;
@@ -253,15 +273,21 @@ bool DecodeDib(Bytes header, Bytes bits, Image& out, bool iconMask) {
                  !Within(0, colourStride * static_cast<std::uint64_t>(rows - 1), bits.size()))) {
         return false;
     }
-    if (!out.Allocate(d.width, rows, false)) return false;
+    // Icons keep every pixel for their mask; other pictures may be held
+    // reduced toward the size they are drawn at.
+    const int factor = iconMask ? 1 : out.ReductionFor(d.width, rows);
+    if (!out.AllocateReduced(d.width, rows, factor, false)) return false;
     Dib colour = d;
     colour.height = rows;
-    const bool ok = (d.compression == kRle4 || d.compression == kRle8) ? DecodeRle(colour, bits, out)
-                                                                       : DecodeRows(colour, bits, out, iconMask);
+    std::optional<RowReducer> reducer;
+    if (factor > 1) reducer.emplace(out, static_cast<int>(d.width), factor);
+    RowReducer* through = reducer ? &*reducer : nullptr;
+    const bool ok = rle ? DecodeRle(colour, bits, out, through) : DecodeRows(colour, bits, out, iconMask, through);
     if (!ok) {
         out.pixels.reset();
         return false;
     }
+    if (reducer) reducer->Finish();
     out.opaque = true;
     if (!iconMask) return true;
 

@@ -72,12 +72,84 @@ void SetPixelLimitForTesting(std::uint64_t maxPixels) {
     g_pixelLimit.store(maxPixels);
 }
 
+namespace {
+thread_local bool tl_tooLarge = false;
+}  // namespace
+
+bool TooLargeRefused() {
+    return tl_tooLarge;
+}
+
+void ForgetTooLarge() {
+    tl_tooLarge = false;
+}
+
 bool SizeAllowed(std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
-    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (width <= 0 || height <= 0) return false;
     const std::uint64_t limit = g_pixelLimit.load();
-    if (limit != 0 && pixels > limit) return false;
-    return pixels * 4 <= kMaxPixelBytes;
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (width > kMaxSide || height > kMaxSide || (limit != 0 && pixels > limit) || pixels * 4 > kMaxPixelBytes) {
+        tl_tooLarge = true;
+        return false;
+    }
+    return true;
+}
+
+int Image::ReductionFor(std::int64_t w, std::int64_t h) const {
+    if (wantWidth <= 0 || wantHeight <= 0) return 1;
+    const std::int64_t k = std::min(w / wantWidth, h / wantHeight);
+    return k < 2 ? 1 : static_cast<int>(std::min<std::int64_t>(k, kMaxSide));
+}
+
+bool Image::AllocateReduced(std::int64_t w, std::int64_t h, int factor, bool zero) {
+    if (w > kMaxSide || h > kMaxSide) {
+        if (w > 0 && h > 0) tl_tooLarge = true;
+        return false;
+    }
+    if (factor <= 1) return Allocate(w, h, zero);
+    if (!Allocate((w + factor - 1) / factor, (h + factor - 1) / factor, zero)) return false;
+    fullWidth = w;
+    fullHeight = h;
+    return true;
+}
+
+RowReducer::RowReducer(Image& out, int width, int factor)
+    : out_(out), width_(width), factor_(factor), sums_(static_cast<std::size_t>(out.width) * 4), counts_(out.width) {}
+
+void RowReducer::Add(int y, const std::uint32_t* row) {
+    const int band = y / factor_;
+    if (band != band_) {
+        Flush();
+        band_ = band;
+    }
+    for (int x = 0; x < width_; ++x) {
+        const std::size_t o = static_cast<std::size_t>(x / factor_);
+        const std::uint32_t p = row[x];
+        std::uint64_t* s = &sums_[o * 4];
+        s[0] += p >> 24;
+        s[1] += (p >> 16) & 0xFF;
+        s[2] += (p >> 8) & 0xFF;
+        s[3] += p & 0xFF;
+        ++counts_[o];
+    }
+}
+
+void RowReducer::Finish() {
+    Flush();
+    band_ = -1;
+}
+
+void RowReducer::Flush() {
+    if (band_ < 0 || band_ >= out_.height) return;
+    std::uint32_t* dst = out_.Row(band_);
+    for (int o = 0; o < out_.width; ++o) {
+        const std::uint64_t n = counts_[static_cast<std::size_t>(o)];
+        const std::uint64_t* s = &sums_[static_cast<std::size_t>(o) * 4];
+        const auto avg = [n](std::uint64_t v) { return static_cast<std::uint32_t>(n ? (v + n / 2) / n : 0); };
+        dst[o] = (avg(s[0]) << 24) | (avg(s[1]) << 16) | (avg(s[2]) << 8) | avg(s[3]);
+    }
+    std::fill(sums_.begin(), sums_.end(), 0);
+    std::fill(counts_.begin(), counts_.end(), 0);
 }
 
 bool Image::Allocate(std::int64_t w, std::int64_t h, bool zero) {

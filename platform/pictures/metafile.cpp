@@ -1,6 +1,7 @@
 // Loading metafiles: the placeable header and the standard header of a
 // Windows metafile, the header record of an enhanced one, and a walk over
-// every record to make sure each lies inside the file. The frame and the
+// every record to make sure each lies inside the file and the file ends with
+// its end record (a file cut short, even at a record's end, is refused). The frame and the
 // size come from the headers (a Windows metafile without the placeable
 // header takes them from its first window origin and extent).
 #include "pictures/metafile.h"
@@ -48,7 +49,7 @@ std::unique_ptr<Metafile> Metafile::LoadWmf(Bytes data) {
     if (!mf) return nullptr;
     mf->objects_ = U16(h + 10);
     const std::size_t first = at + 18;
-    std::size_t i = first, end = data.size();
+    std::size_t i = first, end = 0;
     bool haveOrg = false, haveExt = false;
     double orgX = 0, orgY = 0, extX = 0, extY = 0;
     while (i < data.size()) {
@@ -74,6 +75,7 @@ std::unique_ptr<Metafile> Metafile::LoadWmf(Bytes data) {
         }
         i += static_cast<std::size_t>(words * 2);
     }
+    if (end == 0) return nullptr;  // cut short: no end record
     if (!placeable) {
         if (!haveExt) return nullptr;
         left = orgX;
@@ -100,7 +102,9 @@ std::unique_ptr<Metafile> Metafile::LoadEmf(Bytes data) {
     if (data.size() < 88 || U32(data.data()) != 1 || U32(data.data() + 40) != kEmfSignature) return nullptr;
     const std::uint32_t headerSize = U32(data.data() + 4);
     if (headerSize < 88 || headerSize % 4 != 0 || headerSize > data.size()) return nullptr;
-    std::size_t i = 0, end = data.size();
+    // A file shorter than its header says was cut short.
+    if (U32(data.data() + 48) > data.size()) return nullptr;
+    std::size_t i = 0, end = 0;
     while (i < data.size()) {
         if (!Within(i, 8, data.size())) return nullptr;
         const std::uint32_t type = U32(data.data() + i), size = U32(data.data() + i + 4);
@@ -111,6 +115,7 @@ std::unique_ptr<Metafile> Metafile::LoadEmf(Bytes data) {
         }
         i += size;
     }
+    if (end == 0) return nullptr;  // cut short: no end-of-file record
     const std::uint8_t* h = data.data();
     const double boundsL = I32(h + 8), boundsT = I32(h + 12), boundsR = I32(h + 16), boundsB = I32(h + 20);
     const double frameL = I32(h + 24), frameT = I32(h + 28), frameR = I32(h + 32), frameB = I32(h + 36);

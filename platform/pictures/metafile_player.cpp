@@ -521,12 +521,13 @@ std::vector<POINT> Player::ClipPolygon(const std::vector<Pt>& points) const {
     return result;
 }
 
-bool Player::BoxFits(const RECT& box) const {
-    const RECT g = Guard();
-    const long long span = 16LL * ((g.right - g.left) + (g.bottom - g.top));
-    return static_cast<long long>(box.right) - box.left <= span &&
-           static_cast<long long>(box.bottom) - box.top <= span && box.left > g.left - span &&
-           box.right < g.right + span && box.top > g.top - span && box.bottom < g.bottom + span;
+bool Player::MapsExactly(Pt p) const {
+    const Pt q = MapF(p.x, p.y);
+    return std::fabs(q.x) <= kCoordLimit && std::fabs(q.y) <= kCoordLimit;
+}
+
+bool Player::BoxMapsExactly(double l, double t, double r, double b) const {
+    return MapsExactly(Pt{l, t}) && MapsExactly(Pt{r, b});
 }
 
 void Player::Polygon(const std::vector<Pt>& points) {
@@ -610,11 +611,11 @@ void Player::Rect(double l, double t, double r, double b) {
         PolyPolygon({{Pt{l, t}, Pt{r, t}, Pt{r, b}, Pt{l, b}}});
         return;
     }
-    const RECT box = MapBox(l, t, r, b);
-    if (!BoxFits(box)) {
+    if (!BoxMapsExactly(l, t, r, b)) {
         PolyPolygon({{Pt{l, t}, Pt{r, t}, Pt{r, b}, Pt{l, b}}});
         return;
     }
+    const RECT box = MapBox(l, t, r, b);
     Realize();
     plat::Rectangle(dc_, box.left, box.top, box.right, box.bottom);
 }
@@ -632,7 +633,7 @@ void Player::RoundRect(double l, double t, double r, double b, double w, double 
 
 void Player::Ellipse(double l, double t, double r, double b) {
     const RECT box = MapBox(l, t, r, b);
-    if (inPath_ || !AxisAligned() || !BoxFits(box)) {
+    if (inPath_ || !AxisAligned() || !BoxMapsExactly(l, t, r, b)) {
         std::vector<Pt> pts;
         EllipseArc(l, t, r, b, 0, 2 * kPi, Steps(box), pts);
         PolyPolygon({pts});
@@ -645,7 +646,8 @@ void Player::Ellipse(double l, double t, double r, double b) {
 void Player::ArcShape(int kind, double l, double t, double r, double b, Pt start, Pt end) {
     const double cx = (l + r) / 2, cy = (t + b) / 2;
     const RECT box = MapBox(l, t, r, b);
-    if (kind == 3 || inPath_ || !AxisAligned() || !BoxFits(box)) {
+    if (kind == 3 || inPath_ || !AxisAligned() || !BoxMapsExactly(l, t, r, b) || !MapsExactly(start) ||
+        !MapsExactly(end)) {
         double a0 = std::atan2(-(start.y - cy) * std::fabs(r - l), (start.x - cx) * std::fabs(b - t));
         double a1 = std::atan2(-(end.y - cy) * std::fabs(r - l), (end.x - cx) * std::fabs(b - t));
         if (a1 <= a0) a1 += 2 * kPi;

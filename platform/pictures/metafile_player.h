@@ -159,9 +159,12 @@ class Player {
     // handed to the device reaches further out than this.
     RECT Guard() const;
     std::vector<POINT> ClipPolygon(const std::vector<Pt>& points) const;
-    // Whether a mapped box is small enough for the device's own shapes;
-    // larger ones are drawn as polygons cut to the guard.
-    bool BoxFits(const RECT& box) const;
+    // Whether a point, or a box's corners, map into the device's coordinates
+    // without being clamped: such figures are drawn by the device's own
+    // shapes, which clip and cost what is visible whatever their size; others
+    // are drawn as polygons cut to the guard.
+    bool MapsExactly(Pt p) const;
+    bool BoxMapsExactly(double l, double t, double r, double b) const;
 
     void Dispatch(unsigned function, const std::uint8_t* params, std::size_t size);  // one WMF record
     void DispatchEmf(std::uint32_t type, const std::uint8_t* record, std::size_t size);

@@ -34,8 +34,9 @@ std::int64_t RoundDiv(std::int64_t num, std::int64_t den) {
 class Picture final : public IPicture {
   public:
     Picture(SHORT type, Image image) : type_(type), image_(std::move(image)) {
-        hmWidth_ = PixelsToHimetric(image_.width);
-        hmHeight_ = PixelsToHimetric(image_.height);
+        // A picture held reduced keeps its own size.
+        hmWidth_ = PixelsToHimetric(image_.fullWidth > 0 ? static_cast<int>(image_.fullWidth) : image_.width);
+        hmHeight_ = PixelsToHimetric(image_.fullHeight > 0 ? static_cast<int>(image_.fullHeight) : image_.height);
     }
     explicit Picture(std::unique_ptr<Metafile> metafile)
         : type_(metafile->enhanced() ? PICTYPE_ENHMETAFILE : PICTYPE_METAFILE), metafile_(std::move(metafile)) {
@@ -161,8 +162,10 @@ bool StartsWith(Bytes data, const char* magic, std::size_t n) {
 
 }  // namespace
 
-IPicture* LoadPicture(Bytes data) {
+IPicture* LoadPicture(Bytes data, std::int64_t wantWidth, std::int64_t wantHeight) {
     Image image;
+    image.wantWidth = wantWidth;
+    image.wantHeight = wantHeight;
     SHORT type = PICTYPE_BITMAP;
     bool decoded = false;
     if (StartsWith(data, "BM", 2)) {
@@ -187,15 +190,20 @@ IPicture* LoadPicture(Bytes data) {
 
 }  // namespace pictures
 
-HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, REFIID iid, void** out) {
+HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL runMode, REFIID iid, void** out) {
+    return OleLoadPictureForSize(stream, size, 0, 0, runMode, iid, out);
+}
+
+HRESULT OleLoadPictureForSize(IStream* stream, LONG size, LONG width, LONG height, BOOL, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!stream || size < 0) return E_INVALIDARG;
     if (!(iid == IID_IPicture || iid == IID_IUnknown)) return E_NOINTERFACE;
     IPicture* picture = nullptr;
+    pictures::ForgetTooLarge();
     if (pictures::MemoryStream* memory = pictures::AsMemoryStream(stream)) {
         if (!memory->Lend(static_cast<std::uint64_t>(size),
-                          [&picture](pictures::Bytes data) { picture = pictures::LoadPicture(data); })) {
+                          [&](pictures::Bytes data) { picture = pictures::LoadPicture(data, width, height); })) {
             return E_FAIL;
         }
     } else {
@@ -212,9 +220,9 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, REFIID iid, void** out)
             if (data.size() + got > pictures::kMaxPixelBytes) return E_OUTOFMEMORY;
             data.insert(data.end(), chunk, chunk + got);
         }
-        picture = pictures::LoadPicture(data);
+        picture = pictures::LoadPicture(data, width, height);
     }
-    if (!picture) return CTL_E_INVALIDPICTURE;
+    if (!picture) return pictures::TooLargeRefused() ? E_OUTOFMEMORY : CTL_E_INVALIDPICTURE;
     *out = picture;
     return S_OK;
 }

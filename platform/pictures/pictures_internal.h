@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "plat/types.h"
 
@@ -32,8 +33,13 @@ constexpr std::int64_t kMaxSide = 32768;
 constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
 
 // Whether a picture of width x height may be decoded: both positive, within
-// the limits above (and within the lower limit set for fuzzing, if any).
+// the limits above (and within the lower limit set for fuzzing, if any). A
+// refusal for the limits is remembered for TooLargeRefused.
 bool SizeAllowed(std::int64_t width, std::int64_t height);
+// Whether a size was refused for the limits on this thread since the last
+// ForgetTooLarge: the picture could not be made, not merely not decoded.
+bool TooLargeRefused();
+void ForgetTooLarge();
 // Lowers the pixel limit for the current process (fuzzing keeps inputs
 // fast); 0 restores the default.
 void SetPixelLimitForTesting(std::uint64_t maxPixels);
@@ -68,13 +74,51 @@ struct Image {
     int height = 0;
     bool opaque = true;
     std::unique_ptr<std::uint32_t[], Free> pixels;
+    // The size the picture will be drawn at, set before decoding (0: not
+    // known): a decoder may then keep the picture reduced by a whole factor,
+    // never below that size, so that memory follows what is drawn.
+    std::int64_t wantWidth = 0, wantHeight = 0;
+    // The picture's own size (width and height are smaller when reduced); 0
+    // when not reduced.
+    std::int64_t fullWidth = 0, fullHeight = 0;
 
     // Allocates width x height pixels after SizeAllowed; zeroed (fully
     // transparent) when asked. False when refused or out of memory.
     bool Allocate(std::int64_t w, std::int64_t h, bool zero);
+    // The whole factor a picture of w x h may be reduced by for wantWidth x
+    // wantHeight (1: not at all).
+    int ReductionFor(std::int64_t w, std::int64_t h) const;
+    // Allocates a picture of w x h (sides checked against kMaxSide) reduced by
+    // `factor`: ceil(w / factor) x ceil(h / factor) pixels, fullWidth and
+    // fullHeight set when factor > 1.
+    bool AllocateReduced(std::int64_t w, std::int64_t h, int factor, bool zero);
     std::uint32_t* Row(int y) const { return pixels.get() + static_cast<std::size_t>(y) * width; }
     // Sets `opaque` from the alpha bytes.
     void UpdateOpaque();
+};
+
+// Shrinks a picture by a whole factor as its rows arrive, so that only the
+// reduced picture and one band of sums are held: each pixel of the result is
+// the average of the factor x factor source pixels it covers (fewer at the
+// right and bottom edges). Rows come in order, top-down or bottom-up.
+class RowReducer {
+  public:
+    // `out` already allocated reduced (AllocateReduced) from a picture `width`
+    // pixels wide.
+    RowReducer(Image& out, int width, int factor);
+    // Source row `y` (0 at the top), `width` pixels.
+    void Add(int y, const std::uint32_t* row);
+    // Writes the last band; call once after the last row.
+    void Finish();
+
+  private:
+    void Flush();
+    Image& out_;
+    int width_;
+    int factor_;
+    int band_ = -1;                      // the output row being summed
+    std::vector<std::uint64_t> sums_;    // a, r, g, b per output column
+    std::vector<std::uint64_t> counts_;  // source pixels summed per output column
 };
 
 // Premultiplies a straight-alpha pixel.
@@ -99,8 +143,9 @@ bool DecodePng(Bytes file, Image& out);
 bool DecodeIcon(Bytes file, Image& out);
 
 // The picture in `data` (any format the loader knows) holding one reference,
-// or null.
-IPicture* LoadPicture(Bytes data);
+// or null. A raster picture may be held reduced toward wantWidth x
+// wantHeight pixels (0: kept whole), never below that size.
+IPicture* LoadPicture(Bytes data, std::int64_t wantWidth = 0, std::int64_t wantHeight = 0);
 
 // ---- drawing ----
 // Draws the source rectangle [sx0, sx1) x [sy0, sy1) of `image` (pixels; a

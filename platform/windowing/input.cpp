@@ -291,6 +291,17 @@ void SetInputCharset(const char* codeset) {
 
 }  // namespace plat::win
 
+namespace plat {
+
+bool TypedTextIsUtf8() {
+    win::InputState& s = win::State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    win::ChooseCharset(s);
+    return s.passThrough;
+}
+
+}  // namespace plat
+
 namespace plat::display {
 
 using win::State;

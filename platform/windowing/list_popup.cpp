@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "plat/gdi.h"
 #include "plat/windowing.h"
+#include "windowing/look.h"
 
 namespace plat::win {
 
@@ -101,11 +102,6 @@ constexpr int kBorder = 1;
 constexpr int kTextLeft = 18;
 constexpr int kHeadingHeight = 26;
 constexpr int kMinWidth = 140;
-constexpr COLORREF kFace = RGB(212, 208, 200);
-constexpr COLORREF kDark = RGB(64, 64, 64);
-constexpr COLORREF kShadow = RGB(128, 128, 128);
-constexpr COLORREF kLight = RGB(255, 255, 255);
-constexpr COLORREF kSelected = RGB(0, 0, 128);
 
 struct PopupState {
     ListModel model;
@@ -130,18 +126,15 @@ void Paint(HWND hwnd, PopupState& s) {
     RECT client;
     GetClientRect(hwnd, &client);
     const int w = client.right, h = client.bottom;
-    Fill(dc, 0, 0, w, h, kFace);
-    // A raised edge around the whole list.
-    Fill(dc, 0, 0, w, kBorder, kLight);
-    Fill(dc, 0, 0, kBorder, h, kLight);
-    Fill(dc, 0, h - kBorder, w, h, kDark);
-    Fill(dc, w - kBorder, 0, w, h, kDark);
+    // The light face inside a thin edge.
+    Fill(dc, 0, 0, w, h, look::kEdge);
+    Fill(dc, kBorder, kBorder, w - kBorder, h - kBorder, look::kFace);
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     if (!s.heading.empty()) {
-        SetTextColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, look::kInk);
         TextOutA(dc, kTextLeft - 8, (kHeadingHeight - tm.tmHeight) / 2, s.heading.data(),
                  static_cast<int>(s.heading.size()));
     }
@@ -150,13 +143,12 @@ void Paint(HWND hwnd, PopupState& s) {
         const int top = s.itemsTop + s.model.Top(i), height = s.model.Height(i);
         const ListItem& item = items[static_cast<std::size_t>(i)];
         if (item.separator) {
-            Fill(dc, kBorder + 2, top + height / 2 - 1, w - kBorder - 2, top + height / 2, kShadow);
-            Fill(dc, kBorder + 2, top + height / 2, w - kBorder - 2, top + height / 2 + 1, kLight);
+            Fill(dc, kBorder + 2, top + height / 2, w - kBorder - 2, top + height / 2 + 1, look::kSeparator);
             continue;
         }
         const bool selected = i == s.model.highlighted();
-        if (selected) Fill(dc, kBorder + 2, top, w - kBorder - 2, top + height, kSelected);
-        SetTextColor(dc, !item.enabled ? kShadow : selected ? kLight : RGB(0, 0, 0));
+        if (selected) Fill(dc, kBorder + 2, top, w - kBorder - 2, top + height, look::kAccent);
+        SetTextColor(dc, !item.enabled ? look::kDisabled : selected ? look::kAccentInk : look::kInk);
         TextOutA(dc, kTextLeft, top + (height - tm.tmHeight) / 2, item.text.data(), static_cast<int>(item.text.size()));
     }
     EndPaint(hwnd, &ps);
@@ -233,12 +225,18 @@ int RunListPopup(const ListPopup& list) {
     const int caption = dialog ? GetSystemMetrics(SM_CYCAPTION) : 0;
     const int outerW = state.width + 2 * frame, outerH = height + 2 * frame + caption;
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-    POINT at = list.centred ? POINT{(screenW - outerW) / 2, (screenH - outerH) / 3} : list.at;
+    // The window that has the keyboard now gets it back when the list is gone.
+    const HWND focused = list.owner ? list.owner : display::Current().FocusedNative();
+    POINT at = list.at;
+    if (list.centred) {
+        // On that window, else on the screen.
+        RECT around{0, 0, screenW, screenH};
+        if (focused && IsWindow(focused)) GetWindowRect(focused, &around);
+        at = POINT{(around.left + around.right - outerW) / 2, (around.top + around.bottom - outerH) / 2};
+    }
     at.x = std::max(0, std::min<int>(at.x, screenW - outerW));
     at.y = std::max(0, std::min<int>(at.y, screenH - outerH));
 
-    // The window that has the keyboard now gets it back when the list is gone.
-    const HWND focused = list.owner ? list.owner : display::Current().FocusedNative();
     HWND popup = CreateWindowExA(exStyle, kClassName, list.caption.c_str(), style, at.x, at.y, outerW, outerH, nullptr,
                                  nullptr, nullptr, nullptr);
     if (!popup) return -1;

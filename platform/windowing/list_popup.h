@@ -65,7 +65,7 @@ struct ListPopup {
     std::vector<ListItem> items;
     int initial = -1;      // highlighted at first
     POINT at{0, 0};        // top-left corner on the screen, kept on the screen
-    bool centred = false;  // centre on the screen instead
+    bool centred = false;  // centre on the window that has the keyboard (else the screen) instead
 };
 
 // Shows the list and waits for an answer: the chosen item's index, or -1

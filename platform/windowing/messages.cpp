@@ -283,6 +283,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             // Alt+Space: the window menu, as the keyboard opens it.
             if (wParam == ' ') SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
             return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // F10 (Shift+F10 too) and the Menu key open the window menu as well,
+            // since window managers keep Alt+Space for their own menu. A key
+            // held down opens it once.
+            if ((wParam == VK_F10 || wParam == VK_APPS) && !(lParam & (LPARAM{1} << 30))) {
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            }
+            return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
                 case SC_CLOSE:

@@ -1,21 +1,18 @@
 // Picture files of what a window shows (plat/testing.h): 0x00RRGGBB pixels
 // written as PNG (through libpng, 8-bit RGB) or as 24-bit BMP, chosen by the
-// file name's ending. A file is written under a temporary name in the same
-// directory and renamed into place, so that a reader never sees half a
-// picture and a failed write leaves an older file as it was.
-#include <fcntl.h>
+// file name's ending. The file is written by WriteFileSafely, so a reader
+// never sees half a picture, a failed write leaves an older file as it was and
+// a device or FIFO named as the target stays what it is.
 #include <png.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "plat/kernel.h"
 #include "plat/testing.h"
 
 namespace plat::testing {
@@ -103,28 +100,7 @@ bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int h
 
 bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height, PictureFormat format) {
     if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
-    // A name of its own beside the file, made with the permissions a new
-    // file gets (mkstemp would make it private to the user).
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    std::FILE* f = fdopen(fd, "wb");
-    if (f == nullptr) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    bool ok = WritePicture(f, pixels, width, height, format);
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path) == 0;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+    return WriteFileSafely(path, [&](std::FILE* f) { return WritePicture(f, pixels, width, height, format); });
 }
 
 }  // namespace plat::testing

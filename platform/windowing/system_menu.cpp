@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "display/display.h"
+#include "plat/gdi.h"
 #include "windowing/list_popup.h"
 #include "windowing/windowing_internal.h"
 
@@ -30,6 +31,59 @@ HeadlessMenus& Headless() {
 
 bool Selectable(const testing::MenuEntry& e) {
     return !(e.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
+}
+
+// The hint shown while Move is on: a small pop-up with the light look of the
+// menu, at the window's client corner, following the window as it moves.
+constexpr char kHintClass[] = "TULOMoveHint";
+constexpr char kHintText[] = "Moving: arrow keys move, Enter keeps, Esc goes back";
+constexpr int kHintPad = 6;
+
+LRESULT HintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (!dc) return 0;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH face = CreateSolidBrush(RGB(255, 255, 225));
+    HGDIOBJ oldBrush = SelectObject(dc, face);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(face);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, kHintPad, kHintPad, kHintText, static_cast<int>(sizeof kHintText - 1));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// Opens the hint at the client corner of `hwnd`; nullptr when it cannot.
+HWND ShowMoveHint(HWND hwnd) {
+    static std::once_flag once;
+    static bool registered = false;
+    std::call_once(once, [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = HintProc;
+        wc.lpszClassName = kHintClass;
+        registered = RegisterClassExA(&wc) != 0;
+    });
+    if (!registered) return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc, kHintText, static_cast<int>(sizeof kHintText - 1), &size);
+    DeleteDC(dc);
+    POINT corner{0, 0};
+    ClientToScreen(hwnd, &corner);
+    HWND hint = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kHintClass, "", WS_POPUP, corner.x + 8, corner.y + 8,
+                                size.cx + 2 * kHintPad, size.cy + 2 * kHintPad, nullptr, nullptr, nullptr, nullptr);
+    if (hint) ShowWindow(hint, SW_SHOW);
+    return hint;
 }
 
 }  // namespace
@@ -93,9 +147,22 @@ void MoveWithKeys(HWND hwnd) {
     RECT start;
     if (!display::Current().CanMove() || !GetWindowRect(hwnd, &start)) return;
     POINT at{start.left, start.top};
+    // While the keys move the window, a hint says so and how it ends.
+    struct Hint {
+        HWND hwnd;
+        ~Hint() {
+            if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+    } hint{ShowMoveHint(hwnd)};
     auto moveTo = [&](POINT p) {
         display::NoteWindowMoved(hwnd, p.x, p.y);
         display::Current().MoveNative(hwnd, p.x, p.y);
+        if (hint.hwnd) {
+            POINT corner{0, 0};
+            ClientToScreen(hwnd, &corner);
+            display::NoteWindowMoved(hint.hwnd, corner.x + 8, corner.y + 8);
+            display::Current().MoveNative(hint.hwnd, corner.x + 8, corner.y + 8);
+        }
     };
     MSG m;
     for (;;) {

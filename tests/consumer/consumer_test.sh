@@ -3,7 +3,8 @@
 # prefix and builds the user programs of this folder against it
 #   - with pkg-config and the shared library (the README's command),
 #   - with CMake's find_package and the static variant,
-#   - with pkg-config --static and only the static archive installed.
+#   - with pkg-config's tulo-static module, the shared library installed beside
+#     the archive (a plain -ltulo would pick the shared one).
 # The programs that open no window are run and must answer "ok".
 # Usage: consumer_test.sh <build dir> <this folder>
 set -eu
@@ -23,7 +24,8 @@ export PKG_CONFIG_PATH="$pcdir"
 
 echo "-- shared library through pkg-config"
 # shellcheck disable=SC2046  # pkg-config prints several words
-cc "$here/hello.c" $(pkg-config --cflags --libs tulo) -Wall -Wextra -Werror -o "$work/hello" || fail "hello.c"
+cc "$here/../../examples/hello.c" $(pkg-config --cflags --libs tulo) -Wall -Wextra -Werror -o "$work/hello" ||
+    fail "examples/hello.c"
 cc "$here/user_program.c" $(pkg-config --cflags --libs tulo) -Wall -Wextra -Werror -o "$work/user_shared" ||
     fail "user_program.c against the shared library"
 [ "$(LD_LIBRARY_PATH="$libdir" "$work/user_shared")" = ok ] || fail "user_program.c (shared) did not answer ok"
@@ -41,10 +43,9 @@ cmake -S "$work/cmake" -B "$work/cmake/build" -DCMAKE_PREFIX_PATH="$work/prefix"
     fail "find_package(tulo)"
 cmake --build "$work/cmake/build" >/dev/null || fail "linking tulo::tulo_static"
 [ "$("$work/cmake/build/user_static_cmake")" = ok ] || fail "user_program.c (CMake, static) did not answer ok"
-echo "-- static archive alone through pkg-config --static"
-rm -f "$libdir"/libtulo.so*
-cc "$here/user_program.c" $(pkg-config --cflags --static --libs tulo) -Wall -Wextra -Werror -o "$work/user_static" ||
-    fail "user_program.c against libtulo.a with pkg-config --static --libs tulo"
+echo "-- static archive through pkg-config tulo-static"
+cc "$here/user_program.c" $(pkg-config --cflags --libs tulo-static) -Wall -Wextra -Werror -o "$work/user_static" ||
+    fail "user_program.c against libtulo.a with pkg-config --libs tulo-static"
 [ "$("$work/user_static")" = ok ] || fail "user_program.c (static) did not answer ok"
 if ldd "$work/user_static" | grep -q libtulo; then fail "the static program still loads libtulo"; fi
 

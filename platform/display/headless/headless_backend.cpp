@@ -2,6 +2,8 @@
 // surface, owned by windowing, is exactly what the screen shows. Nothing to
 // present and no thread of its own; tests read the surfaces back. It keeps the
 // pace of a 60 Hz display, so that painting behaves as on a real screen.
+// Windows move as windowing places them: a window's place on this screen is
+// windowing's own record of it, so moving needs nothing more here.
 #include "display/display.h"
 
 namespace plat::display {
@@ -19,6 +21,8 @@ class HeadlessBackend final : public Backend {
     bool Flush(DWORD) override { return true; }
     bool ShowMessageBox(const char*, const char*) override { return false; }
     bool IsHeadless() const override { return true; }
+    bool CanMove() const override { return true; }
+    void MoveNative(HWND, int, int) override {}
 };
 
 }  // namespace

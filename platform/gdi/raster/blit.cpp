@@ -83,20 +83,60 @@ std::uint32_t PatternAt(const raster::Paint& p, int x, int y) {
 }
 
 // dst[i] = op(dst[i], src[i]) with the unused byte cleared, four pixels at a
-// time.
+// time. The source may be caller memory on any byte boundary.
 template <class Op>
-void Combine(std::uint32_t* dst, const std::uint32_t* src, int n, Op op) {
+void Combine(std::uint32_t* dst, const void* source, int n, Op op) {
+    const auto* src = static_cast<const std::uint8_t*>(source);
     const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * static_cast<std::size_t>(i)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(op(d, s), mask));
     }
     for (; i < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, src + 4 * static_cast<std::size_t>(i), 4);
         const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
-        const __m128i s = _mm_cvtsi32_si128(static_cast<int>(src[i]));
+        const __m128i s = _mm_cvtsi32_si128(static_cast<int>(v));
         dst[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_and_si128(op(d, s), mask)));
+    }
+}
+
+// The rows of a block put: height rows of n pixels at src, rowBytes apart
+// (caller memory: any alignment, unused bytes as the caller left them),
+// combined into the rows of dc from (left, top) on. The operation is chosen
+// once for all rows.
+void BlockRows(unsigned index, DeviceContext& dc, int left, int top, int n, int height, const std::uint8_t* src,
+               std::ptrdiff_t rowBytes) {
+    auto rows = [&](auto op) {
+        for (int r = 0; r < height; ++r, src += rowBytes) Combine(dc.Row(top + r) + left, src, n, op);
+    };
+    switch (index) {
+        case 0xCC:  // SRCCOPY
+            return rows([](__m128i, __m128i s) { return s; });
+        case 0xEE:  // SRCPAINT
+            return rows([](__m128i d, __m128i s) { return _mm_or_si128(d, s); });
+        case 0x88:  // SRCAND
+            return rows([](__m128i d, __m128i s) { return _mm_and_si128(d, s); });
+        case 0x66:  // SRCINVERT
+            return rows([](__m128i d, __m128i s) { return _mm_xor_si128(d, s); });
+        case 0x33:  // NOTSRCCOPY
+            return rows([](__m128i, __m128i s) { return _mm_xor_si128(s, _mm_set1_epi32(-1)); });
+        default:
+            break;
+    }
+    raster::Paint pat;
+    const bool usePat = RopUsesPattern(index);
+    if (usePat) pat = raster::BrushPaint(dc, *dc.brush, R2_COPYPEN);
+    for (int r = 0; r < height; ++r, src += rowBytes) {
+        std::uint32_t* dst = dc.Row(top + r) + left;
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, src + 4 * static_cast<std::size_t>(i), 4);
+            const std::uint32_t p = usePat ? PatternAt(pat, left + i, top + r) : 0;
+            dst[i] = Rop3(index, p, v, dst[i]);
+        }
     }
 }
 
@@ -316,6 +356,64 @@ BOOL StretchBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandl
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
     return StretchBlt(dst, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL GetPixelBlock(HDC handle, int x, int y, int width, int height, void* bits, std::ptrdiff_t rowBytes) {
+    DeviceContext* dc = ToDC(handle);
+    if (!dc || !bits || width < 0 || height < 0) return FALSE;
+    using i64 = std::int64_t;
+    const i64 sx0 = i64(x) + dc->origin.x, sy0 = i64(y) + dc->origin.y;
+    // The columns of the block that lie on the surface: [first, last).
+    const i64 first = std::clamp<i64>(-sx0, 0, width);
+    const i64 last = std::clamp<i64>(dc->surface.width - sx0, first, width);
+    auto* row = static_cast<std::uint8_t*>(bits);
+    for (int r = 0; r < height; ++r, row += rowBytes) {
+        const i64 sy = sy0 + r;
+        if (sy < 0 || sy >= dc->surface.height || first == last) {
+            std::memset(row, 0, static_cast<std::size_t>(width) * 4);
+            continue;
+        }
+        std::memset(row, 0, static_cast<std::size_t>(first) * 4);
+        std::memcpy(row + first * 4, dc->Row(static_cast<int>(sy)) + (sx0 + first),
+                    static_cast<std::size_t>(last - first) * 4);
+        std::memset(row + last * 4, 0, static_cast<std::size_t>(width - last) * 4);
+    }
+    return TRUE;
+}
+
+BOOL PutPixelBlock(HDC handle, int x, int y, int width, int height, const void* bits, std::ptrdiff_t rowBytes,
+                   DWORD rop) {
+    DeviceContext* dst = ToDC(handle);
+    if (!dst || !bits || width < 0 || height < 0) return FALSE;
+    const unsigned index = (rop >> 16) & 0xFF;
+    if (width == 0 || height == 0) return TRUE;
+    const auto* block = static_cast<const std::uint8_t*>(bits);
+    if (dst->device) {
+        // A device records blits from a context: hand it a bitmap of the block.
+        HBITMAP bm = CreateCompatibleBitmap(nullptr, width, height);
+        if (!bm) return FALSE;
+        std::uint32_t* out = ToBitmap(bm)->pixels.data();
+        for (int r = 0; r < height; ++r, out += width) {
+            std::memcpy(out, block + r * rowBytes, static_cast<std::size_t>(width) * 4);
+            for (int i = 0; i < width; ++i) out[i] &= 0x00FFFFFFu;
+        }
+        HDC mem = CreateCompatibleDC(handle);
+        HGDIOBJ old = SelectObject(mem, bm);
+        const BOOL done = StretchBlt(handle, x, y, width, height, mem, 0, 0, width, height, rop);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bm);
+        return done;
+    }
+    using i64 = std::int64_t;
+    const i64 dx0 = i64(x) + dst->origin.x, dy0 = i64(y) + dst->origin.y;
+    const RECT& c = dst->clip;
+    const i64 x0 = std::max<i64>(dx0, c.left), x1 = std::min<i64>(dx0 + width, c.right);
+    const i64 y0 = std::max<i64>(dy0, c.top), y1 = std::min<i64>(dy0 + height, c.bottom);
+    if (x0 >= x1 || y0 >= y1) return TRUE;
+    BlockRows(index, *dst, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+              static_cast<int>(y1 - y0), block + (y0 - dy0) * rowBytes + (x0 - dx0) * 4, rowBytes);
+    return TRUE;
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {

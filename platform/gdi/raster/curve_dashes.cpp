@@ -13,6 +13,7 @@
 // what it fills without dashes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "gdi/raster/curves.h"
@@ -143,7 +144,10 @@ i64 OutlineOrder::R(i64 y) const {
     if (2 * y + 1 - box_.sumY > 0) y = box_.sumY - 1 - y;  // rows below the middle mirror those above
     const std::size_t slot = static_cast<std::size_t>(y & 3);
     if (cachedRow_[slot] == y) return cachedR_[slot];
-    const i64 m = HalfWidth(a_, b_, 2 * y + 1 - box_.sumY);
+    // Rows are asked for near one another: step from the last one.
+    const i64 m =
+        lastM_ < 0 ? HalfWidth(a_, b_, 2 * y + 1 - box_.sumY) : HalfWidthFrom(a_, b_, 2 * y + 1 - box_.sumY, lastM_);
+    lastM_ = m;
     cachedRow_[slot] = y;
     cachedR_[slot] = FloorDiv(m + box_.sumX - 1, 2) + 1;
     return cachedR_[slot];
@@ -400,6 +404,27 @@ struct Radii {
     }
 };
 
+// Which positions [0, total) along the outline the dash table lights, one bit
+// each, worked out run by run; empty when the outline is too long to hold
+// (then each pixel asks the table).
+void LitPositions(const Pattern& pat, std::vector<std::uint64_t>& bits) {
+    bits.clear();
+    const i64 total = pat.total();
+    if (total > (i64(1) << 20)) return;
+    bits.assign(static_cast<std::size_t>(total / 64 + 1), 0);
+    for (i64 p = pat.dash.NextLit(0); p < total;) {
+        const i64 end = std::min(pat.dash.RunEnd(p), total - 1) + 1;  // [p, end) lit
+        for (i64 q = p; q < end;) {
+            const i64 word = q / 64, bit = q % 64, n = std::min<i64>(64 - bit, end - q);
+            const std::uint64_t ones = n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1) << bit;
+            bits[static_cast<std::size_t>(word)] |= ones;
+            q += n;
+        }
+        if (end >= total) break;
+        p = pat.dash.NextLit(end);
+    }
+}
+
 void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, Figure figure, const Pattern& pat,
                     const Radii* radii, std::vector<Span>& lit, std::vector<Span>* gaps) {
     const RECT& c = dc.clip;
@@ -408,23 +433,39 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     RunWriter off(gaps ? *gaps : lit);  // (used only with gaps)
     const bool arcWedge = wedge && wedge->kind != Wedge::Full;
     const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
-    // The region's rows: the ellipse, cut by the wedge for pies.
-    auto region = [&](i64 y) {
+    const i64 total = pat.total();
+    thread_local std::vector<std::uint64_t> litBits;
+    LitPositions(pat, litBits);
+    // Whether the outline pixel of a rank is lit.
+    auto litRank = [&](i64 rank) {
+        i64 pos = rank - pat.start;
+        if (pos < 0) pos += total;
+        if (pos < 0 || pos >= total) pos = Mod(pos, total);
+        if (litBits.empty()) return pat.LitAt(pos);
+        return ((litBits[static_cast<std::size_t>(pos / 64)] >> (pos % 64)) & 1) != 0;
+    };
+    // The region's rows: the ellipse, cut by the wedge for pies. An outline
+    // alone needs only the curve's rows.
+    const bool region = figure != Figure::Outline;
+    auto regionRow = [&](i64 y) {
         i64 x0, x1;
         Intervals r;
-        if (!order.Extent(y, x0, x1)) return r;
+        if (!region || !order.Extent(y, x0, x1)) return r;
         r.Add(ClampFar(x0), ClampFar(x1));
         if (figure == Figure::Pie && arcWedge) r = Intersect(r, wedge->Row(y));
         return r;
     };
-    Intervals above = region(first - 1), here = region(first);
+    Intervals above = regionRow(first - 1), here = regionRow(first);
     for (i64 y = first; y < end; ++y) {
-        const Intervals below = region(y + 1);
-        const Intervals inner = Intersect(Intersect(Erode(here), above), below);
-        Intervals outline = Minus(here, inner);
         const Intervals curve = order.OutlineOfRow(y);
-        if (figure == Figure::Outline && arcWedge) outline = Intersect(curve, wedge->Row(y));
-        if (figure == Figure::Outline && !arcWedge) outline = curve;
+        Intervals below, inner, outline;
+        if (region) {
+            below = regionRow(y + 1);
+            inner = Intersect(Intersect(Erode(here), above), below);
+            outline = Minus(here, inner);
+        } else {
+            outline = arcWedge ? Intersect(curve, wedge->Row(y)) : curve;
+        }
         if (!outline.Empty()) {
             const OutlineOrder::RowOrder ranks = order.Row(y);
             for (int k = 0; k < outline.n; ++k) {
@@ -433,8 +474,8 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
                 for (int x = x0; x < x1; ++x) {
                     bool onCurve = !radii;
                     for (int j = 0; j < curve.n && !onCurve; ++j) onCurve = curve.a[j] <= x && x < curve.b[j];
-                    const i64 pos = onCurve ? pat.AtRank(ranks.Rank(x, box.sumX)) : radii->Position(x, y);
-                    if (pat.LitAt(pos)) {
+                    const bool lit = onCurve ? litRank(ranks.Rank(x, box.sumX)) : pat.LitAt(radii->Position(x, y));
+                    if (lit) {
                         on.Pixel(x, static_cast<int>(y));
                     } else if (gaps) {
                         off.Pixel(x, static_cast<int>(y));
@@ -442,9 +483,11 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
                 }
             }
         }
-        if (figure != Figure::Outline) EmitRow(dc.spans2, static_cast<int>(y), inner);
-        above = here;
-        here = below;
+        if (region) {
+            EmitRow(dc.spans2, static_cast<int>(y), inner);
+            above = here;
+            here = below;
+        }
     }
 }
 

@@ -81,21 +81,22 @@ class OutlineOrder {
     // neighbours in turn.
     mutable i64 cachedRow_[4] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
     mutable i64 cachedR_[4] = {};
-    i64 uMid_;          // last row above the middle
-    bool hasMid_;       // a middle row at the centre's height
-    i64 yMid_;          // that row
-    i64 cR_, cLend_;    // first column right of the centre column, end of those left of it
-    i64 tTop_;          // first row holding pixels
-    i64 wReg_;          // first row below tTop_ wider than two pixels
-    i64 split_;         // rows of [wReg_, split_) step by at least one column, the rest by at most one
-    i64 rWregBefore_;   // R(wReg_ - 1)
-    i64 rSplitBefore_;  // R(split_ - 1)
-    i64 topRight_;      // pixels right of the centre column in row tTop_
-    i64 quarter_;       // pixels right of the centre column in the upper rows
-    i64 axisUp_;        // centre-column pixels above the middle
-    bool midWhole_;     // the middle row is all outline
-    i64 midQ_;          // where its right piece starts when it is not
-    i64 n0_, n180_;     // pixels on the rays of angle 0 and 180
+    mutable i64 lastM_ = -1;  // the half-width last worked out
+    i64 uMid_;                // last row above the middle
+    bool hasMid_;             // a middle row at the centre's height
+    i64 yMid_;                // that row
+    i64 cR_, cLend_;          // first column right of the centre column, end of those left of it
+    i64 tTop_;                // first row holding pixels
+    i64 wReg_;                // first row below tTop_ wider than two pixels
+    i64 split_;               // rows of [wReg_, split_) step by at least one column, the rest by at most one
+    i64 rWregBefore_;         // R(wReg_ - 1)
+    i64 rSplitBefore_;        // R(split_ - 1)
+    i64 topRight_;            // pixels right of the centre column in row tTop_
+    i64 quarter_;             // pixels right of the centre column in the upper rows
+    i64 axisUp_;              // centre-column pixels above the middle
+    bool midWhole_;           // the middle row is all outline
+    i64 midQ_;                // where its right piece starts when it is not
+    i64 n0_, n180_;           // pixels on the rays of angle 0 and 180
     i64 total_;
 };
 

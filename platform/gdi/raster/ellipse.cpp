@@ -31,6 +31,16 @@ bool LessEqual(const U256& p, const U256& q) {
 i64 HalfWidth(i64 a, i64 b, i64 Y) {
     if (Y < 0) Y = -Y;
     if (Y >= b) return 0;
+    if (a < (i64(1) << 15) && b < (i64(1) << 15)) {
+        // Every figure on a page: a^2 b^2 stays below 2^60.
+        const i64 rhs = a * a * (b * b - Y * Y);
+        const i64 b2 = b * b;
+        const double f = double(Y) / double(b);
+        i64 m = static_cast<i64>(double(a) * std::sqrt(std::max(0.0, 1.0 - f * f)));
+        while (m > 0 && m * m * b2 > rhs) --m;
+        while ((m + 1) * (m + 1) * b2 <= rhs) ++m;
+        return m;
+    }
     if (a < (i64(1) << 31) && b < (i64(1) << 31)) {
         // a^2 b^2 stays below 2^124.
         const i128 rhs = i128(a) * a * (i128(b) * b - i128(Y) * Y);
@@ -53,6 +63,18 @@ i64 HalfWidth(i64 a, i64 b, i64 Y) {
     i64 m = static_cast<i64>(g);
     while (m > 0 && !fits(m)) --m;
     while (fits(m + 1)) ++m;
+    return m;
+}
+
+i64 HalfWidthFrom(i64 a, i64 b, i64 Y, i64 guess) {
+    if (Y < 0) Y = -Y;
+    if (Y >= b) return 0;
+    if (a >= (i64(1) << 15) || b >= (i64(1) << 15) || guess < 0 || guess > a) return HalfWidth(a, b, Y);
+    const i64 rhs = a * a * (b * b - Y * Y);
+    const i64 b2 = b * b;
+    i64 m = guess;
+    while (m > 0 && m * m * b2 > rhs) --m;
+    while ((m + 1) * (m + 1) * b2 <= rhs) ++m;
     return m;
 }
 

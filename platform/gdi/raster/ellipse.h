@@ -53,6 +53,9 @@ inline int ClampFar(i128 v) {
 // semi-axes a and b (a, b > 0, below 2^40; |Y| <= b). Exact: 128-bit products
 // for everyday sizes, 256-bit comparisons beyond.
 i64 HalfWidth(i64 a, i64 b, i64 Y);
+// The same, stepping from `guess` (the half-width of a nearby row) instead of
+// estimating: cheap when the rows asked for follow one another.
+i64 HalfWidthFrom(i64 a, i64 b, i64 Y, i64 guess);
 
 // The ellipse of a normalised device box, in doubled coordinates: pixel x
 // sits at X = 2x + 1 - (l + r), and the doubled semi-axes are r - l and b - t.

@@ -322,6 +322,17 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                 DWORD rop);
+// Pixel blocks in the caller's memory, rows of rowBytes bytes of 32-bit
+// pixels, moved straight between the memory and the surface (no classic
+// counterpart; the classic route makes a bitmap of the whole block first).
+// GetPixelBlock copies the width x height pixels whose top-left corner is
+// logical (x, y) into the block, ignoring the clip; pixels that lie outside
+// the surface are written as 0. PutPixelBlock combines the block with the
+// surface at logical (x, y) by the raster operation, clipped like BitBlt; only
+// the rows and columns that land inside the clip are read. Both are FALSE for
+// a bad context, a null block or a negative size.
+BOOL GetPixelBlock(HDC dc, int x, int y, int width, int height, void* bits, std::ptrdiff_t rowBytes);
+BOOL PutPixelBlock(HDC dc, int x, int y, int width, int height, const void* bits, std::ptrdiff_t rowBytes, DWORD rop);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);

@@ -8,6 +8,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 #include "plat/types.h"
 
@@ -226,5 +228,17 @@ DWORD GetFileSize(HANDLE file, DWORD* high);
 // Moves the file position; returns the new low 32 bits.
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 BOOL DeleteFileA(LPCSTR name);
+
+// Writes the file `path` through `write`, so that nothing the user had is lost.
+// For a regular file (or none) a new file is made beside the target (following
+// a symbolic link to the file it names), written, flushed and renamed over it
+// only when `write` returned true and every write succeeded; it takes the old
+// file's permissions. A target that exists and is not a regular file (a device
+// such as /dev/null, a FIFO with a reader) is written into directly, or refused
+// when that cannot work (a socket, a directory, a FIFO that nobody reads: never
+// waits for a reader). False on failure, with the error code set (the
+// callback's own code when it set one and no write failed), and the old file
+// left as it was. `write` runs on the calling thread; it must not close the file.
+bool WriteFileSafely(const char* path, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace plat

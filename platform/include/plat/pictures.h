@@ -10,8 +10,9 @@
 //
 // Formats: BMP (every depth, RLE, bit fields, core headers), JPEG, GIF (first
 // frame), PNG, ICO and CUR (the largest image), Windows metafiles (with or
-// without the placeable header) and enhanced metafiles. A picture needing more
-// than 32768 pixels on a side or more than 1 GiB of pixels is refused.
+// without the placeable header) and enhanced metafiles. A picture with more
+// than 32768 pixels on a side, or needing more than 1 GiB of pixels as it is
+// held, is refused.
 #pragma once
 
 #include <cstdint>
@@ -131,5 +132,14 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStream** str
 // is left). On success *picture holds one reference; on failure it is null
 // and the result is negative.
 HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL runMode, REFIID iid, void** picture);
+// OleLoadPicture for a picture that will be drawn at about width x height
+// pixels (0 x 0: any size): a raster picture is then held reduced by a whole
+// factor toward that size, never below it, so that its memory follows what is
+// drawn rather than what the file claims (JPEG through the decoder's own
+// scaling, BMP rows reduced as they are read). Its width and height stay the
+// picture's own. E_OUTOFMEMORY when the picture is too large to be made
+// (CTL_E_INVALIDPICTURE when it is not a picture).
+HRESULT OleLoadPictureForSize(IStream* stream, LONG size, LONG width, LONG height, BOOL runMode, REFIID iid,
+                              void** picture);
 
 }  // namespace plat

@@ -340,6 +340,9 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 // Tab, Escape, Ctrl+letter without Alt) posts that WM_CHAR to the calling
 // thread's queue. Typed text arrives as WM_CHAR of its own, one per byte.
 BOOL TranslateMessage(const MSG* msg);
+// True when typed text arrives in WM_CHAR as UTF-8 bytes (a UTF-8 or plain
+// ASCII locale), false when as bytes of a single-byte character set.
+bool TypedTextIsUtf8();
 // Runs the procedure of msg->hwnd (which must belong to the calling thread).
 LRESULT DispatchMessageA(const MSG* msg);
 // Queues a message for the owner thread of `hwnd` (NULL: the calling thread).
@@ -360,7 +363,8 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // Default handling: WM_CLOSE destroys the window; WM_SYSCOMMAND SC_CLOSE sends
 // WM_CLOSE, SC_MINIMIZE minimises and SC_MOVE moves with the arrow keys
 // where the display can, SC_KEYMENU with ' '
-// (from Alt+Space, a WM_SYSCHAR ' ') and SC_MOUSEMENU open the window menu;
+// (from Alt+Space, a WM_SYSCHAR ' ', and from a first WM_KEYDOWN or
+// WM_SYSKEYDOWN of F10 or the Menu key) and SC_MOUSEMENU open the window menu;
 // WM_NCRBUTTONUP on the caption and WM_CONTEXTMENU over it open the window
 // menu at the pointer; WM_NCHITTEST locates the point; WM_PAINT validates;
 // others give 0. The window menu lists the window's own entries and those
@@ -395,8 +399,11 @@ int ReleaseDC(HWND hwnd, HDC dc);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
 // Modal message box: the text goes to standard error as "<caption>: <text>";
-// with a real display a box is shown too. Messages sent to the calling
-// thread's windows are served while it is open. Returns the button (IDOK).
+// with a real display a box is shown too, centred on `owner` (null: the window
+// that has the keyboard), with the buttons of `type` (MB_OK, MB_OKCANCEL,
+// MB_YESNO). Messages sent to the calling thread's windows are served while it
+// is open. Returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO; Escape
+// answers Cancel or No); without a screen, the first button.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int GetSystemMetrics(int index);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

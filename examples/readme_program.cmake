@@ -1,0 +1,15 @@
+# Fails when the first C program shown in the README differs from PROGRAM.
+#   cmake -DREADME=README.md -DPROGRAM=examples/hello.c -P readme_program.cmake
+file(READ ${README} readme)
+string(FIND "${readme}" "```c\n" start)
+if(start LESS 0)
+  message(FATAL_ERROR "${README} shows no C program")
+endif()
+math(EXPR start "${start} + 5")
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "```" end)
+string(SUBSTRING "${rest}" 0 ${end} shown)
+file(READ ${PROGRAM} program)
+if(NOT shown STREQUAL program)
+  message(FATAL_ERROR "The README's first program differs from ${PROGRAM}: copy the file into the README")
+endif()

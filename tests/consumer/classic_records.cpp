@@ -1,0 +1,1 @@
+#include "classic_records.c"
