@@ -1,41 +1,64 @@
 // Running programs without a user (tulo_automation.h): the settings read from
 // the environment when the library loads, the in-memory display on request,
 // pictures of windows (on request, at closegraph and when the program ends),
-// the script of events played each time the program waits for input, the
-// idle state others can wait for, and the report channel of tulo-run.
+// the script of events played when the program is ready for the next one,
+// the idle state others can wait for, and tulo-run's channel.
 //
-// When the program "waits for input": getch is about to block on an empty key
-// queue, or a poll (kbhit, ismouseclick, getmouseclick) found nothing. At
-// such a moment the next scripted event is fed into the window the program
-// looks at, and the call looks again, so a key fed to a waiting getch is the
-// key it returns. A pause (wait:MS) lets polls find nothing for MS ms and
-// holds a blocked getch as long.
+// When the next event is played: the program looks for input and finds none
+// (getch is about to block on an empty key queue, or a poll by kbhit,
+// ismouseclick or getmouseclick found nothing), and it is ready for it: it
+// took the last event played (read it, cleared it, or a poll of the queue it
+// went to found it), or it has since waited in getch, or looked a full round
+// (one of its looks came again) without taking it. So a program that polls
+// several queues in one loop gets every event, in whatever order it polls,
+// and no queue that keeps one click is given a second before the first was
+// read. The event goes into the window the program looks at, and the call
+// looks again, so a key fed to a waiting getch is the key it returns. A pause
+// (wait:MS) lets polls find nothing for MS ms and holds a blocked getch as
+// long.
+//
+// Under tulo-run (automation_channel.h) the script comes over the channel a
+// part at a time, so that the memory it takes is what is pending, whatever
+// its length. When it is used up and the program is ready for more, and every
+// queue the program reads is empty, tulo-run hears it once: Waiting from a
+// getch about to block (the program can only be stopped), Polling from a poll
+// (it may be an animation: tulo-run lets it run a while). The pictures are
+// kept in files mapped from the private directory, copied in when the program
+// waits, stops, ends, closes a window, takes a shot, and when it dies by a
+// signal (best effort, from the signal handler), so that tulo-run can read
+// them after the program has gone. Standard output is flushed at the same
+// moments, and kept line-buffered.
 //
 // Threads: the program's thread plays events and marks itself idle; any
 // thread may feed, save or wait for idleness; under tulo-run a thread of our
-// own answers its requests for pictures. Everything shared is in State, under
-// its lock, which is taken before any window's lock and held while a picture
-// is read, so that closegraph (which takes it before it closes a window) never
-// frees a window under a reader. The counters that polls touch are atomics, so
-// that a program polling without delay pays one atomic add per poll. State is
-// never destroyed: the program may end from any thread while others run.
+// own reads the channel. Everything shared is in State, under its lock, which
+// is taken before any window's lock and held while a picture is read, so that
+// closegraph (which takes it before it closes a window) never frees a window
+// under a reader. A poll that finds nothing while no script is active pays one
+// atomic add and one atomic load. State is never destroyed: the program may
+// end from any thread while others run.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "automation_channel.h"
 #include "automation_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
@@ -49,23 +72,48 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using tulo::automation::Event;
+using tulo::automation::Look;
+namespace ch = tulo::channel;
+
+// How many events the library asks tulo-run for at a time, and below how
+// many pending it asks again.
+constexpr std::size_t kBatch = 256;
+constexpr std::size_t kLowWater = 64;
+
+// A window's picture file under tulo-run: the mapping of window-<id>.pixels.
+struct Mirror {
+    ch::PixelsHeader* header = nullptr;
+    std::uint32_t* pixels = nullptr;
+    WindowData* wd = nullptr;
+};
 
 struct State {
     std::mutex lock;
-    std::string snapshotDir;  // empty: no pictures
+    std::condition_variable changed;  // events came, the script ended, a shot was written
+    std::string snapshotDir;          // empty: no pictures
     bool exitHandlerSet = false;
     // The open windows by id, as initwindow and closegraph report them. The
     // records are held here as well as found through their windows: when
     // exit comes from a window's thread, the platform forgets that thread's
     // windows before the exit handler runs, while their records live on.
     std::map<int, std::pair<HWND, WindowData*>> windows;
-    std::vector<Event> script;
-    std::size_t next = 0;  // the next event to play
-    bool pausing = false;  // a wait:MS is being served, until pauseEnds
+    std::deque<Event> pending;  // events still to play
+    bool scriptEnded = true;    // no more events will come than those pending
+    bool moreAsked = false;     // tulo-run was asked for more and has not answered
+    bool pausing = false;       // a wait:MS is being served, until pauseEnds
     Clock::time_point pauseEnds{};
-    bool reportedWaiting = false;  // tulo-run heard that no event is left for a wait
+    // Whether the program is ready for the next event: `outstanding` is the
+    // queue the last event went to until the program takes it (0: taken);
+    // `round` the looks since it was played.
+    std::uint64_t outstanding = 0;
+    std::uint64_t round = 0;
+    std::uint64_t queuesRead = 0;  // every queue the program ever looked at
+    bool reportedEnd = false;      // tulo-run heard Waiting or Polling
+    std::uint64_t shotsDone = 0;   // ShotDone answers heard
     int channel = -1;              // tulo-run's socket, or -1
-    bool listening = false;        // the thread answering tulo-run's requests runs
+    bool channelGone = false;      // tulo-run went away
+    bool listening = false;        // the thread reading the channel runs
+    std::map<int, Mirror> mirrors;
 };
 
 State& S() {
@@ -73,8 +121,8 @@ State& S() {
     return *state;
 }
 
-// True while events remain or tulo-run still wants to hear that none do:
-// polls skip everything else while it is false.
+// True while a script is played, an event waits to be taken, or tulo-run
+// still wants to hear that none is left: polls skip everything while it is false.
 std::atomic<bool> g_scriptActive{false};
 std::atomic<std::uint64_t> g_misses{0};  // polls and waits that found no input
 // The window a getch is blocked on, or null: the program waits for input
@@ -83,15 +131,19 @@ std::atomic<WindowData*> g_blockedOn{nullptr};
 
 // Lock held.
 void UpdateActive(const State& s) {
-    g_scriptActive.store(s.next < s.script.size() || (s.channel >= 0 && !s.reportedWaiting), std::memory_order_release);
+    g_scriptActive.store(
+        !s.pending.empty() || !s.scriptEnded || s.outstanding != 0 || (s.channel >= 0 && !s.reportedEnd),
+        std::memory_order_release);
 }
 
-// One line to tulo-run; a reader that went away is not our concern. Lock held.
-void Report(const State& s, const std::string& line) {
+// One frame to tulo-run; a reader that went away is not our concern. Lock
+// held (frames from two threads never interleave).
+void Send(const State& s, char type, std::string_view payload = {}) {
     if (s.channel < 0) return;
-    const std::string text = line + "\n";
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = send(s.channel, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    std::string frame;
+    ch::AppendFrame(frame, type, payload);
+    for (std::size_t done = 0; done < frame.size();) {
+        const ssize_t n = send(s.channel, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
@@ -105,8 +157,9 @@ std::pair<HWND, WindowData*> WindowOf(const State& s, int id) {
     return it != s.windows.end() ? it->second : std::pair<HWND, WindowData*>{nullptr, nullptr};
 }
 
-// The visible page as 0x00RRGGBB pixels, read under the window's lock.
-bool ReadVisiblePage(WindowData* wd, std::vector<std::uint32_t>& pixels) {
+// The visible page as 0x00RRGGBB pixels into `pixels` (width x height of
+// them), read under the window's lock.
+bool ReadVisiblePage(WindowData* wd, std::uint32_t* pixels) {
     if (wd == nullptr || wd->width <= 0 || wd->height <= 0 || !TULO__Lock(wd)) return false;
     HDC page = wd->pageDC[wd->visualPage];
     HBITMAP bitmap = page ? static_cast<HBITMAP>(GetCurrentObject(page, OBJ_BITMAP)) : nullptr;
@@ -117,8 +170,7 @@ bool ReadVisiblePage(WindowData* wd, std::vector<std::uint32_t>& pixels) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    pixels.assign(static_cast<std::size_t>(wd->width) * wd->height, 0);
-    const bool ok = bitmap != nullptr && GetDIBits(page, bitmap, 0, static_cast<UINT>(wd->height), pixels.data(), &info,
+    const bool ok = bitmap != nullptr && GetDIBits(page, bitmap, 0, static_cast<UINT>(wd->height), pixels, &info,
                                                    DIB_RGB_COLORS) == wd->height;
     TULO__Unlock(wd);
     return ok;
@@ -126,12 +178,26 @@ bool ReadVisiblePage(WindowData* wd, std::vector<std::uint32_t>& pixels) {
 
 // Lock held (the window stays open meanwhile).
 bool SaveWindow(WindowData* wd, const char* path) {
-    std::vector<std::uint32_t> pixels;
-    return ReadVisiblePage(wd, pixels) && testing::SavePicture(path, pixels.data(), wd->width, wd->height);
+    if (wd == nullptr || wd->width <= 0 || wd->height <= 0) return false;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(wd->width) * wd->height);
+    return ReadVisiblePage(wd, pixels.data()) && testing::SavePicture(path, pixels.data(), wd->width, wd->height);
 }
 
-// The picture of window id in the snapshot directory, <program>-<id>.png. Lock held.
+// Copies window id's visible page into its picture file. Lock held.
+void KeepPicture(const State& s, int id) {
+    auto it = s.mirrors.find(id);
+    if (it == s.mirrors.end() || it->second.wd == nullptr) return;
+    const Mirror& m = it->second;
+    if (ReadVisiblePage(m.wd, m.pixels)) {
+        std::atomic_thread_fence(std::memory_order_release);
+        m.header->kept = m.header->kept + 1;
+    }
+}
+
+// The picture of window id: into its picture file under tulo-run, else in the
+// snapshot directory as <program>-<id>.png. Lock held.
 void Snapshot(const State& s, int id, WindowData* wd) {
+    if (s.channel >= 0 && s.mirrors.count(id) != 0) return KeepPicture(s, id);
     if (s.snapshotDir.empty()) return;
     const std::string path = s.snapshotDir + "/" + program_invocation_short_name + "-" + std::to_string(id) + ".png";
     bool saved = SaveWindow(wd, path.c_str());
@@ -143,6 +209,12 @@ void Snapshot(const State& s, int id, WindowData* wd) {
 // Lock held.
 void SnapshotAll(const State& s) {
     for (const auto& [id, window] : s.windows) Snapshot(s, id, window.second);
+}
+
+// What the program printed so far reaches tulo-run before it may be stopped.
+void FlushOutput() {
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 // The program ends (return from main, exit from any thread, the close box):
@@ -176,25 +248,146 @@ void NeedExitHandler(State& s) {
     if (!s.snapshotDir.empty() && !s.exitHandlerSet) s.exitHandlerSet = std::atexit(AtExit) == 0;
 }
 
-// Serves tulo-run's requests until it goes away: "snapshot" saves every open
-// window's picture and answers "saved" (tulo-run asks before it stops a
-// program that ran out of time).
+// ---- the program dies by a signal ------------------------------------------------------
+
+// The signals that end a program with a fault of its own. Their pictures are
+// copied into the picture files from the handler: not safe in general (a lock
+// may be held by the thread that faulted), so a watchdog ends the program
+// with the same signal if the copy does not finish within two seconds, and
+// everything the handler does is done with the signal back at its default.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+volatile sig_atomic_t g_fatalSignal = 0;
+
+void EndWith(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void OnWatchdog(int) {
+    EndWith(g_fatalSignal);
+}
+
+void OnFatalSignal(int sig) {
+    for (int s : kFatalSignals) signal(s, SIG_DFL);
+    g_fatalSignal = sig;
+    signal(SIGALRM, OnWatchdog);
+    alarm(2);
+    State& s = S();
+    if (s.lock.try_lock()) {
+        for (const auto& [id, mirror] : s.mirrors) KeepPicture(s, id);
+        s.lock.unlock();
+    }
+    FlushOutput();
+    EndWith(sig);
+}
+
+// Installed with the first window under tulo-run, for the signals the program
+// has not taken for itself; the thread that opens it gets a stack of its own
+// for the handler, so that a stack overflow is caught too. Lock held.
+void CatchFatalSignals() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    static char* altStack = static_cast<char*>(std::malloc(1 << 16));
+    if (altStack != nullptr) {
+        stack_t st{};
+        st.ss_sp = altStack;
+        st.ss_size = 1 << 16;
+        sigaltstack(&st, nullptr);
+    }
+    for (int sig : kFatalSignals) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) continue;
+        struct sigaction act {};
+        act.sa_handler = OnFatalSignal;
+        act.sa_flags = SA_ONSTACK;
+        sigemptyset(&act.sa_mask);
+        sigaction(sig, &act, nullptr);
+    }
+}
+
+// ---- tulo-run's channel ----------------------------------------------------------------
+
+// The picture file of window id, made when it opens. Lock held.
+void MakeMirror(State& s, int id, WindowData* wd) {
+    if (s.channel < 0 || s.snapshotDir.empty() || wd->width <= 0 || wd->height <= 0) return;
+    const std::string path = s.snapshotDir + "/window-" + std::to_string(id) + ".pixels";
+    const std::size_t size = sizeof(ch::PixelsHeader) + static_cast<std::size_t>(wd->width) * wd->height * 4;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    void* map = ftruncate(fd, static_cast<off_t>(size)) == 0
+                    ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                    : MAP_FAILED;
+    close(fd);
+    if (map == MAP_FAILED) {
+        unlink(path.c_str());
+        return;
+    }
+    Mirror m;
+    m.header = static_cast<ch::PixelsHeader*>(map);
+    std::memcpy(m.header->magic, ch::kPixelsMagic, sizeof m.header->magic);
+    m.header->width = wd->width;
+    m.header->height = wd->height;
+    m.header->kept = 0;
+    m.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(map) + sizeof(ch::PixelsHeader));
+    m.wd = wd;
+    s.mirrors[id] = m;
+}
+
+// Reads tulo-run's frames until it goes away: events, the end of the script,
+// requests to keep the pictures before a stop, the answers to shots.
 void ServeChannel(int channel) {
-    std::string pending;
-    char buffer[256];
+    ch::FrameReader reader;
+    char buffer[65536];
+    char type;
+    std::string payload;
+    State& s = S();
     for (;;) {
         const ssize_t n = recv(channel, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string request = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (request != "snapshot") continue;
-            State& s = S();
+        int got = 0;
+        if (n > 0) {
+            reader.Add(buffer, static_cast<std::size_t>(n));
+            while ((got = reader.Next(type, payload)) == 1) {
+                std::lock_guard<std::mutex> guard(s.lock);
+                if (type == ch::kEvents) {
+                    std::vector<Event> events;
+                    for (std::size_t at = 0; at < payload.size();) {
+                        std::size_t end = payload.find('\n', at);
+                        if (end == std::string::npos) end = payload.size();
+                        // tulo-run read every word before; one that does not read is skipped.
+                        tulo::automation::ParseEvent(payload.substr(at, end - at), events);
+                        at = end + 1;
+                    }
+                    s.pending.insert(s.pending.end(), events.begin(), events.end());
+                    s.moreAsked = false;
+                } else if (type == ch::kEnd) {
+                    s.scriptEnded = true;
+                    s.moreAsked = false;
+                } else if (type == ch::kSync) {
+                    SnapshotAll(s);
+                    FlushOutput();
+                    Send(s, ch::kSynced);
+                } else if (type == ch::kShotDone) {
+                    ++s.shotsDone;
+                }
+                UpdateActive(s);
+                s.changed.notify_all();
+            }
+        }
+        if (n <= 0 || got < 0) {
+            // tulo-run went away or spoke out of turn: nothing more will come.
             std::lock_guard<std::mutex> guard(s.lock);
-            SnapshotAll(s);
-            Report(s, "saved");
+            s.scriptEnded = true;
+            s.channelGone = true;
+            s.moreAsked = false;
+            UpdateActive(s);
+            s.changed.notify_all();
+            return;
         }
     }
 }
@@ -228,10 +421,19 @@ struct StartUp {
         if (const char* dir = std::getenv("TULO_SNAPSHOT"); dir != nullptr && *dir != '\0') SetSnapshotDir(s, dir);
         s.channel = Channel(std::getenv("TULO_RUN_FD"));
         if (const char* script = std::getenv("TULO_EVENTS")) {
+            std::vector<Event> events;
             std::string error;
-            if (!tulo::automation::ParseEvents(script, s.script, error)) {
+            if (tulo::automation::ParseEvents(script, events, error)) {
+                s.pending.assign(events.begin(), events.end());
+            } else {
                 std::fprintf(stderr, "tulo: TULO_EVENTS: %s; no events are played\n", error.c_str());
             }
+        }
+        if (s.channel >= 0) {
+            // The script comes over the channel; what the program prints
+            // reaches tulo-run line by line, even if it is stopped.
+            s.scriptEnded = false;
+            std::setvbuf(stdout, nullptr, _IOLBF, 0);
         }
         unsetenv("TULO_EVENTS");
         unsetenv("TULO_RUN_FD");
@@ -240,15 +442,98 @@ struct StartUp {
 };
 StartUp g_startUp;
 
+// ---- playing the script -----------------------------------------------------------------
+
+// The queue an event goes to, which the program takes it from.
+std::uint64_t QueueOf(const Event& e) {
+    const int down = 1 + 3 * e.button;  // WM_xBUTTONDOWN - WM_MOUSEFIRST
+    switch (e.kind) {
+        case Event::Key:
+        case Event::Text:
+            return tulo::automation::KeysLook().queue;
+        case Event::Move:
+            return tulo::automation::MouseLook(0, 0).queue;
+        case Event::Click:
+        case Event::Press:
+            return tulo::automation::MouseLook(down, 0).queue;
+        case Event::DoubleClick:
+            return tulo::automation::MouseLook(down, 0).queue | tulo::automation::MouseLook(down + 2, 0).queue;
+        case Event::Release:
+            return tulo::automation::MouseLook(down + 1, 0).queue;
+        case Event::Wait:
+        case Event::Shot:
+            break;
+    }
+    return 0;
+}
+
+// The program looked for input in a way it had looked before since the last
+// event was played: a full round passed without taking it. Lock held.
+void NoteLook(State& s, Look look) {
+    s.queuesRead |= look.queue;
+    if (s.outstanding == 0) return;
+    const std::uint64_t bit = std::uint64_t{1} << look.call;
+    if ((s.round & bit) != 0) s.outstanding = 0;
+    s.round |= bit;
+}
+
+// True when every queue the program reads is empty. Lock held.
+bool QueuesEmpty(const State& s, WindowData* wd) {
+    if ((s.queuesRead & tulo::automation::KeysLook().queue) != 0) {
+        if (!TULO__Lock(wd)) return false;
+        const bool empty = wd->keyQueue.empty();
+        TULO__Unlock(wd);
+        if (!empty) return false;
+    }
+    for (int k = 0; k < TULO__MouseKinds; ++k) {
+        if ((s.queuesRead & tulo::automation::MouseLook(k, 0).queue) != 0 &&
+            wd->clickCounts[k].load(std::memory_order_acquire) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SaveShot(const State& s, const std::string& name);
+
+// A shot:NAME.png event: the picture of every window now. Under tulo-run,
+// which writes the files, the pictures are kept and the program waits until
+// it has; otherwise they are saved here, window 0 as NAME.png, window N as
+// NAME-N.png.
+void TakeShot(State& s, std::unique_lock<std::mutex>& lock, const std::string& name) {
+    if (s.channel >= 0 && !s.mirrors.empty()) {
+        for (const auto& [id, mirror] : s.mirrors) KeepPicture(s, id);
+        const std::uint64_t want = s.shotsDone + 1;
+        Send(s, ch::kShot, name);
+        s.changed.wait_for(lock, std::chrono::seconds(10), [&] { return s.shotsDone >= want || s.channelGone; });
+        return;
+    }
+    SaveShot(s, name);
+}
+
+// The pictures of a shot saved here. Lock held.
+void SaveShot(const State& s, const std::string& name) {
+    for (const auto& [id, window] : s.windows) {
+        const std::string path =
+            id == 0 ? name : name.substr(0, name.size() - 4) + "-" + std::to_string(id) + name.substr(name.size() - 4);
+        if (!SaveWindow(window.second, path.c_str())) {
+            std::fprintf(stderr, "tulo: could not save window %d to %s\n", id, path.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 namespace tulo::automation {
 
-bool InputMissed(WindowData* wd, bool blocking) {
+bool InputMissed(WindowData* wd, Look look, bool blocking) {
     g_misses.fetch_add(1, std::memory_order_relaxed);
     if (!g_scriptActive.load(std::memory_order_acquire) || wd == nullptr) return false;
     State& s = S();
     std::unique_lock<std::mutex> lock(s.lock);
+    NoteLook(s, look);
+    // A getch about to block can take nothing more from the queues it does not read.
+    if (blocking) s.outstanding = 0;
     for (;;) {
         if (s.pausing) {
             if (Clock::now() < s.pauseEnds) {
@@ -262,34 +547,64 @@ bool InputMissed(WindowData* wd, bool blocking) {
             }
             s.pausing = false;
         }
-        if (s.next >= s.script.size()) {
-            // Waiting for input that no script will give: tulo-run hears of
-            // it once, with the windows' pictures saved first.
-            if (s.channel >= 0 && !s.reportedWaiting) {
-                s.reportedWaiting = true;
-                UpdateActive(s);
-                SnapshotAll(s);
-                Report(s, "waiting");
+        if (s.outstanding != 0) return false;  // the last event is still to be taken
+        if (s.pending.size() < kLowWater && !s.scriptEnded && !s.moreAsked) {
+            s.moreAsked = true;
+            Send(s, ch::kMore, std::to_string(kBatch - s.pending.size()));
+        }
+        if (s.pending.empty()) {
+            if (!s.scriptEnded) {
+                // tulo-run sends the next part of the script at once; a
+                // channel silent this long is taken as ended.
+                if (!s.changed.wait_for(lock, std::chrono::seconds(10),
+                                        [&] { return !s.pending.empty() || s.scriptEnded; })) {
+                    s.scriptEnded = true;
+                }
+                continue;
             }
+            // Ready for input that no script will give: tulo-run hears of it
+            // once, with the pictures kept and the output flushed first.
+            if (s.channel >= 0 && !s.reportedEnd && (blocking || QueuesEmpty(s, wd))) {
+                s.reportedEnd = true;
+                SnapshotAll(s);
+                FlushOutput();
+                Send(s, blocking ? ch::kWaiting : ch::kPolling);
+            }
+            UpdateActive(s);
             return false;
         }
-        const Event event = s.script[s.next++];
-        const std::size_t number = s.next;
-        UpdateActive(s);
+        const Event event = std::move(s.pending.front());
+        s.pending.pop_front();
+        if (event.last) Send(s, ch::kFed);
         if (event.kind == Event::Wait) {
             s.pausing = true;
             s.pauseEnds = Clock::now() + std::chrono::milliseconds(event.milliseconds);
-            Report(s, "event " + std::to_string(number) + " " + event.token);
             continue;
         }
-        // Under tulo-run the pictures are kept as they are at each wait, so
-        // that a run stopped later still leaves the last one seen.
-        if (s.channel >= 0) SnapshotAll(s);
-        Report(s, "event " + std::to_string(number) + " " + event.token);
+        if (event.kind == Event::Shot) {
+            TakeShot(s, lock, event.text);
+            continue;
+        }
+        s.outstanding = QueueOf(event);
+        s.round = 0;
+        UpdateActive(s);
         lock.unlock();
         PlayEvent(wd->hWnd, event);
         return true;
     }
+}
+
+void InputSeen(Look look) {
+    if (!g_scriptActive.load(std::memory_order_acquire)) return;
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if ((s.outstanding & look.queue) != 0) {
+        s.outstanding = 0;
+        s.queuesRead |= look.queue;
+    } else {
+        NoteLook(s, look);
+    }
+    UpdateActive(s);
 }
 
 Waiting::Waiting(WindowData* wd) {
@@ -305,9 +620,13 @@ void WindowOpened(int id, WindowData* wd) {
     std::lock_guard<std::mutex> guard(s.lock);
     s.windows[id] = {wd->hWnd, wd};
     NeedExitHandler(s);
-    if (s.channel >= 0 && !s.listening) {
-        s.listening = true;
-        std::thread(ServeChannel, s.channel).detach();
+    if (s.channel >= 0) {
+        MakeMirror(s, id, wd);
+        CatchFatalSignals();
+        if (!s.listening) {
+            s.listening = true;
+            std::thread(ServeChannel, s.channel).detach();
+        }
     }
 }
 
@@ -318,6 +637,8 @@ void WindowClosing(int id) {
     if (it == s.windows.end()) return;
     Snapshot(s, id, it->second.second);
     s.windows.erase(it);
+    // The picture file keeps the last picture; the record is not ours to read any more.
+    if (auto m = s.mirrors.find(id); m != s.mirrors.end()) m->second.wd = nullptr;
 }
 
 }  // namespace tulo::automation
@@ -351,6 +672,10 @@ extern "C" TULO_API int tulo_feed(int window, const char* script) {
     for (const Event& event : events) {
         if (event.kind == Event::Wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(event.milliseconds));
+        } else if (event.kind == Event::Shot) {
+            State& s = S();
+            std::lock_guard<std::mutex> guard(s.lock);
+            SaveShot(s, event.text);
         } else {
             tulo::automation::PlayEvent(hwnd, event);
         }
@@ -374,10 +699,12 @@ extern "C" TULO_API int tulo_set_events(const char* script) {
     if (!tulo::automation::ParseEvents(script, events, error)) return -1;
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.script = std::move(events);
-    s.next = 0;
+    s.pending.assign(events.begin(), events.end());
+    s.scriptEnded = true;
+    s.moreAsked = false;
     s.pausing = false;
-    s.reportedWaiting = false;
+    s.outstanding = 0;
+    s.reportedEnd = false;
     UpdateActive(s);
     return 0;
 }

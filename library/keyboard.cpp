@@ -110,7 +110,10 @@ extern "C" TULO_API int kbhit(void) {
         if (!TULO__Lock(wd)) return 0;
         const int waiting = wd->keyQueue.empty() ? 0 : 1;
         TULO__Unlock(wd);
-        if (waiting || look > 0 || !tulo::automation::InputMissed(wd, false)) return waiting;
+        if (waiting) tulo::automation::InputSeen(tulo::automation::KeysLook());
+        if (waiting || look > 0 || !tulo::automation::InputMissed(wd, tulo::automation::KeysLook(), false)) {
+            return waiting;
+        }
     }
 }
 
@@ -126,13 +129,15 @@ extern "C" TULO_API int getch(void) {
             const char ch = wd->keyQueue.front();
             wd->keyQueue.pop_front();
             TULO__Unlock(wd);
+            tulo::automation::InputSeen(tulo::automation::KeysLook());
             // Codes 128 to 255 come back negative, as a signed 8-bit character.
             return static_cast<signed char>(ch);
         }
         TULO__Unlock(wd);
         // What was drawn before the wait is shown before it.
         tulo::PaintNow();
-        if (tulo::automation::InputMissed(wd, true)) continue;  // a scripted event came: look again
+        if (tulo::automation::InputMissed(wd, tulo::automation::KeysLook(), true))
+            continue;  // a scripted event came: look again
         tulo::automation::Waiting waiting(wd);
         WaitForSingleObject(wd->keyEvent, INFINITE);
     }

@@ -34,8 +34,8 @@ void SetCount(WindowData* wd, int k) {
 // give the next event now (true: look once more; a poll plays one event at
 // most); otherwise the thread steps aside, so that a loop polling without
 // delay leaves the processor to the window and display threads.
-bool Missed(WindowData* wd) {
-    if (tulo::automation::InputMissed(wd, false)) return true;
+bool Missed(WindowData* wd, tulo::automation::Look look) {
+    if (tulo::automation::InputMissed(wd, look, false)) return true;
     std::this_thread::yield();
     return false;
 }
@@ -75,8 +75,11 @@ extern "C" TULO_API int ismouseclick(int kind) {
     const int k = KindIndex(kind);
     if (k < 0) return 0;
     for (int look = 0;; ++look) {
-        if (wd->clickCounts[k].load(std::memory_order_acquire) > 0) return 1;
-        if (look > 0 || !Missed(wd)) return 0;
+        if (wd->clickCounts[k].load(std::memory_order_acquire) > 0) {
+            tulo::automation::InputSeen(tulo::automation::MouseLook(k, 0));
+            return 1;
+        }
+        if (look > 0 || !Missed(wd, tulo::automation::MouseLook(k, 0))) return 0;
     }
 }
 
@@ -86,6 +89,7 @@ extern "C" TULO_API void getmouseclick(int kind, int& x, int& y) {
     const int k = KindIndex(kind);
     if (k < 0) return;
     for (int look = 0;; ++look) {
+        bool found = false;
         {
             std::lock_guard<std::mutex> guard(wd->mouseLock);
             std::deque<POINTS>& queue = wd->clickQueues[k];
@@ -94,10 +98,14 @@ extern "C" TULO_API void getmouseclick(int kind, int& x, int& y) {
                 y = queue.front().y;
                 queue.pop_front();
                 SetCount(wd, k);
-                return;
+                found = true;
             }
         }
-        if (look > 0 || !Missed(wd)) return;
+        if (found) {
+            tulo::automation::InputSeen(tulo::automation::MouseLook(k, 1));
+            return;
+        }
+        if (look > 0 || !Missed(wd, tulo::automation::MouseLook(k, 1))) return;
     }
 }
 
@@ -105,9 +113,12 @@ extern "C" TULO_API void clearmouseclick(int kind) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr);
     const int k = KindIndex(kind);
     if (k < 0) return;
-    std::lock_guard<std::mutex> guard(wd->mouseLock);
-    wd->clickQueues[k].clear();
-    SetCount(wd, k);
+    {
+        std::lock_guard<std::mutex> guard(wd->mouseLock);
+        wd->clickQueues[k].clear();
+        SetCount(wd, k);
+    }
+    tulo::automation::InputSeen(tulo::automation::MouseLook(k, 2));
 }
 
 extern "C" TULO_API int mousex(void) {

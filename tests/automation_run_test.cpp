@@ -1,18 +1,22 @@
 // Scripted runs of whole programs: pictures saved through TULO_SNAPSHOT when a
 // program ends, closes its window or calls exit from the middle; and tulo-run
-// on small programs of the suite (one waiting for keys, one polling for
-// clicks, one that never waits, the demo), with the pictures, exit statuses
-// and reports they must give.
+// on small programs of the suite (one waiting for keys, ones polling for
+// clicks and keys in any order, an animation, a paint program, one that
+// prints and then crashes or hangs, the demo), with the pictures, exit
+// statuses and reports they must give.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +240,209 @@ TEST(TuloRun, PassesArgumentsAfterTheProgramUnchangedAndNeverThroughAShell) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("$(touch " + marker + ") ; * --keys\n"), std::string::npos) << r.output;
     EXPECT_EQ(access(marker.c_str(), F_OK), -1);
+}
+
+// Counts the pixels of `colour` in the picture at path (-1: unreadable).
+int CountColour(const std::string& path, std::uint32_t colour) {
+    Picture p;
+    if (!test_support::ReadPicture(path, p)) return -1;
+    return static_cast<int>(std::count(p.pixels.begin(), p.pixels.end(), colour));
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Used to lose input: a program polling the left button, the right button
+// and kbhit in each round drew three of four clicks and was stopped (125).
+TEST(TuloRun, FeedsEveryEventWhateverOrderTheProgramPollsIn) {
+    for (const char* order : {"LRK", "KRL", "RKL", "LKR"}) {
+        SCOPED_TRACE(order);
+        TempDir dir;
+        const Result r =
+            Spawn({TULO_RUN, POLL_QUEUES_PROGRAM, order, "--events",
+                   "click:10,10 click:50,10 click:90,10 click:130,10 rclick:170,10 Return", "--shot", dir / "q.png"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(Has(r.output, "events:  6 of 6 fed")) << r.output;
+        EXPECT_TRUE(Has(r.output, "4 left, 1 right\n")) << r.output;
+        EXPECT_EQ(CountColour(dir / "q.png", kWhite), 4 * 25);
+        EXPECT_EQ(CountColour(dir / "q.png", kRed), 25);
+    }
+}
+
+// Used to lose the output (0 bytes) and the picture ("none") whenever the
+// runner stopped the program or it crashed.
+TEST(TuloRun, KeepsOutputAndPictureHoweverTheProgramEnds) {
+    struct Case {
+        const char* how;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"segv", 128 + SIGSEGV, "ended by signal 11 (SIGSEGV)"},
+        {"abort", 128 + SIGABRT, "ended by signal 6 (SIGABRT)"},
+        {"hang", 124, "timed out after 1 s"},
+        {"wait", 125, "still waiting for input after the last event"},
+        {"poll", 125, "still polling for input 0.2 s after the last event"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir dir;
+        const Result r =
+            Spawn({TULO_RUN, "--timeout", "1", "--settle", "0.2", PRINT_CRASH_PROGRAM, c.how, "--shot", dir / "c.png"});
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_TRUE(Has(r.output, c.says)) << r.output;
+        EXPECT_TRUE(Has(r.output, "--- standard output (20 bytes)\ndrawn\nno newline yet\n")) << r.output;
+        EXPECT_TRUE(Has(r.output, "--- standard error (10 bytes)\nto stderr\n")) << r.output;
+        EXPECT_GT(CountColour(dir / "c.png", kRed), 1000);
+    }
+}
+
+// Used to be stopped at its first poll as waiting, with a black picture.
+TEST(TuloRun, LetsAnAnimationRunUntilItsKey) {
+    TempDir dir;
+    Result r = Spawn({TULO_RUN, ANIMATE_PROGRAM, "--events", "wait:300 q", "--shot", dir / "a.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "--- standard output (6 bytes)\nkey q\n")) << r.output;
+    EXPECT_GT(CountColour(dir / "a.png", kGreen), 10 * 20);  // a bar of at least 10 frames
+    // No key: it runs the settle time, then is stopped with what it drew.
+    r = Spawn({TULO_RUN, ANIMATE_PROGRAM, "--settle", "0.5", "--shot", dir / "b.png"});
+    EXPECT_EQ(r.status, 125) << r.output;
+    EXPECT_TRUE(Has(r.output, "still polling for input 0.5 s after the last event")) << r.output;
+    EXPECT_GT(CountColour(dir / "b.png", kGreen), 10 * 20);
+}
+
+// Used to arrive all at once: the button down at the end point, no move, nothing drawn.
+TEST(TuloRun, PlaysADragAsPressMovesAndRelease) {
+    TempDir dir;
+    const Result r = Spawn({TULO_RUN, PAINT_PROGRAM, "--events", "drag:20,20,250,150 q", "--shot", dir / "p.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "events:  2 of 2 fed")) << r.output;
+    Picture p;
+    ASSERT_TRUE(test_support::ReadPicture(dir / "p.png", p));
+    const std::uint32_t yellow = 0xFFFF00;
+    for (int x : {21, 80, 135, 200, 249}) {
+        const int y = 20 + (x - 20) * 130 / 230;
+        bool near = false;
+        for (int dy = -2; dy <= 2; ++dy) near = near || p.at(x, y + dy) == yellow;
+        EXPECT_TRUE(near) << "no line near (" << x << ", " << y << ")";
+    }
+}
+
+// Used to be stopped as waiting (125) at the first empty poll after the last
+// event, with the keys still queued.
+TEST(TuloRun, LooksAtEveryQueueBeforeCallingAProgramWaiting) {
+    TempDir dir;
+    const Result r = Spawn({TULO_RUN, CIRCLES_PROGRAM, "--events", "text:ab Escape", "--shot", dir / "c.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "--- standard output (8 bytes)\n0 discs\n")) << r.output;
+}
+
+// Used to end the run early: the report channel was matched as text.
+TEST(TuloRun, ScriptWordsNeverPassForTheChannel) {
+    TempDir dir;
+    const Result r =
+        Spawn({TULO_RUN, KEYS_PROGRAM, "--events", "text:awaiting text:saved key:W Return", "--shot", dir / "k.png"});
+    EXPECT_EQ(r.status, 14) << r.output;  // one square per key
+    EXPECT_TRUE(Has(r.output, "events:  4 of 4 fed")) << r.output;
+}
+
+// Used to fail as "Argument list too long" (15,000 clicks) or to take 1.1 GB (4 M keys).
+TEST(TuloRun, PassesScriptsOfAnyLength) {
+    TempDir dir;
+    std::vector<std::string> args{TULO_RUN, POLL_QUEUES_PROGRAM, "--shot", dir / "q.png"};
+    for (int i = 0; i < 15000; ++i) {
+        args.push_back("--click");
+        args.push_back(std::to_string(5 + i % 290) + ",50");
+    }
+    args.push_back("--keys=Return");
+    Result r = Spawn(args);
+    EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
+    EXPECT_TRUE(Has(r.output, "15000 left, 0 right\n")) << r.output.substr(0, 2000);
+
+    const std::string file = dir / "keys.txt";
+    {
+        std::ofstream out(file);
+        for (int i = 0; i < 3000; ++i) out << (i % 2 ? "b\n" : "a ");
+        out << "Return\n";
+    }
+    r = Spawn({TULO_RUN, KEYS_PROGRAM, "--keys", "c", "--events-file", file, "--shot", dir / "k.png"});
+    EXPECT_EQ(r.status, 3001 % 256) << r.output.substr(0, 2000);
+    EXPECT_TRUE(Has(r.output, "events:  3002 of 3002 fed")) << r.output.substr(0, 2000);
+}
+
+// A shot:NAME.png event pictures every window at that moment of the script.
+TEST(TuloRun, TakesPicturesAtShotEvents) {
+    TempDir dir;
+    const Result r =
+        Spawn({TULO_RUN, CIRCLES_PROGRAM, "--events",
+               "click:70,110 shot:" + (dir / "one.png") + " 2 click:160,110 shot:" + (dir / "two.png") + " Escape",
+               "--shot", dir / "end.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "shot:    " + (dir / "one.png"))) << r.output;
+    Picture one, two;
+    ASSERT_TRUE(test_support::ReadPicture(dir / "one.png", one));
+    ASSERT_TRUE(test_support::ReadPicture(dir / "two.png", two));
+    EXPECT_EQ(one.at(70, 110), kRed);
+    EXPECT_EQ(one.at(160, 110), 0u);
+    EXPECT_EQ(two.at(160, 110), kGreen);
+}
+
+// A picture that cannot be written is a status of its own; through a
+// symbolic link the file it names is written, and the link stays.
+TEST(TuloRun, SavesPicturesSafelyOrSaysItCouldNot) {
+    TempDir dir;
+    ASSERT_EQ(symlink("real.png", (dir / "link.png").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "folder.png").c_str(), 0700), 0);
+    struct Case {
+        std::string shot;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/nonexistent/x.png", 123, "could not be saved to /nonexistent/x.png: No such file or directory"},
+        {dir / "folder.png", 123, "not a regular file"},
+        {dir / "link.png", 0, "picture: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        const Result r = Spawn({TULO_RUN, CIRCLES_PROGRAM, "--keys", "Escape", "--shot", c.shot});
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_TRUE(Has(r.output, c.says)) << r.output;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_GT(CountColour(dir / "real.png", kWhite), 0);
+    EXPECT_EQ(rmdir((dir / "folder.png").c_str()), 0);  // untouched and empty
+}
+
+TEST(TuloRun, ListsKeysAndSaysWhatIsWrongWithAScript) {
+    Result r = Spawn({TULO_RUN, "--list-keys"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* name : {"Return", "Escape", "KP_Up", "F1 .. F12", "shift+", "shot:NAME.png"}) {
+        EXPECT_TRUE(Has(r.output, name)) << name;
+    }
+    r = Spawn({TULO_RUN, "--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.rfind("tulo-run ", 0), 0u) << r.output;
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--keys", "a Return key:Enterr"}, "event 3: cannot read \"key:Enterr\" (tulo-run --list-keys"},
+        {{"--events-file", "/nonexistent/events"}, "cannot read the events file /nonexistent/events: No such file"},
+        {{"--settle", "-1"}, "--settle needs a number of seconds"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{TULO_RUN, KEYS_PROGRAM};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = Spawn(args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_TRUE(Has(r.output, c.says)) << r.output;
+        EXPECT_FALSE(Has(r.output, "usage:")) << r.output;  // the message, not the whole usage
+    }
 }
 
 }  // namespace

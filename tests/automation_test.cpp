@@ -61,6 +61,13 @@ TEST(EventScripts, ReadAsEvents) {
         {"dblclick:3,4", Event::DoubleClick, 0, "", {}, 3, 4},
         {"move:5,6", Event::Move, 0, "", {}, 5, 6},
         {"wait:250", Event::Wait, 0, "", {}, 0, 0},
+        // Shift types what the US layout gives: a capital, a digit's sign, a sign's partner.
+        {"shift+a", Event::Key, 'A', "A", {VK_LSHIFT}, 0, 0},
+        {"shift+1", Event::Key, '1', "!", {VK_LSHIFT}, 0, 0},
+        {"shift+/", Event::Key, 0, "?", {VK_LSHIFT}, 0, 0},
+        {"shift+`", Event::Key, 0, "~", {VK_LSHIFT}, 0, 0},
+        {"shift+ctrl+a", Event::Key, 'A', "", {VK_LSHIFT, VK_LCONTROL}, 0, 0},
+        {"shot:step-1.png", Event::Shot, 0, "step-1.png", {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
@@ -79,20 +86,32 @@ TEST(EventScripts, ReadAsEvents) {
             EXPECT_EQ(events[0].text, c.text);
             EXPECT_EQ(events[0].modifiers, c.modifiers);
         }
-        if (c.kind == Event::Text) {
+        if (c.kind == Event::Text || c.kind == Event::Shot) {
             EXPECT_EQ(events[0].text, c.text);
         }
         EXPECT_EQ(events[0].x, c.x);
         EXPECT_EQ(events[0].y, c.y);
     }
-    std::vector<Event> drag;
+    // A drag is several events, each played at a wait of its own: the press at
+    // the start, moves along the way, the release at the end.
+    std::vector<Event> e;
     std::string error;
-    ASSERT_TRUE(tulo::automation::ParseEvents("  drag:1,2,30,40\n rclick:0,0\tmclick:1,1 ", drag, error));
-    ASSERT_EQ(drag.size(), 3u);
-    EXPECT_EQ(drag[0].x2, 30);
-    EXPECT_EQ(drag[0].y2, 40);
-    EXPECT_EQ(drag[1].button, 1);
-    EXPECT_EQ(drag[2].button, 2);
+    ASSERT_TRUE(tulo::automation::ParseEvents("  drag:1,2,30,40\n rclick:0,0\tmclick:1,1 ", e, error));
+    ASSERT_GE(e.size(), 6u);
+    const std::size_t release = e.size() - 3;
+    EXPECT_EQ(e[0].kind, Event::Press);
+    EXPECT_EQ(std::make_pair(e[0].x, e[0].y), std::make_pair(1, 2));
+    EXPECT_GE(release, 3u);  // several moves
+    for (std::size_t i = 1; i < release; ++i) {
+        EXPECT_EQ(e[i].kind, Event::Move);
+        EXPECT_GT(e[i].x, e[i - 1].x);
+        EXPECT_FALSE(e[i].last);
+    }
+    EXPECT_EQ(std::make_pair(e[release - 1].x, e[release - 1].y), std::make_pair(30, 40));
+    EXPECT_EQ(e[release].kind, Event::Release);
+    EXPECT_TRUE(e[release].last);
+    EXPECT_EQ(e[release + 1].button, 1);
+    EXPECT_EQ(e[release + 2].button, 2);
 }
 
 TEST(HeadlessRequest, AnswersThatTheInMemoryDisplayIsInUse) {
@@ -101,7 +120,7 @@ TEST(HeadlessRequest, AnswersThatTheInMemoryDisplayIsInUse) {
 
 TEST(EventScripts, UnreadableTokensAreNamed) {
     for (const char* bad : {"Foo", "a click:1", "click:1,2,3", "click:x,2", "wait:-1", "wait:", "drag:1,2,3", "hyper+a",
-                            "ctrl+", "F13", "text:", "nosuch:1,2", "click:99999,0"}) {
+                            "ctrl+", "F13", "text:", "nosuch:1,2", "click:99999,0", "shot:x.jpg", "shot:.png"}) {
         SCOPED_TRACE(bad);
         char error[128] = "";
         EXPECT_EQ(tulo_check_events(bad, error, sizeof error), -1);
@@ -148,11 +167,11 @@ class Automation : public window_test::WindowTest {
 TEST_F(Automation, FedKeysReachGetchAsTheUserWouldTypeThem) {
     ASSERT_EQ(tulo_feed(WINDOW_CURRENT,
                         "a Z 7 + Return Escape BackSpace Tab space Up F1 F12 ctrl+c shift+Tab KP_8 KP_Up KP_Begin "
-                        "KP_Decimal KP_Delete key:: text:hi"),
+                        "KP_Decimal KP_Delete key:: text:hi shift+a shift+2 shift+="),
               0);
-    EXPECT_EQ(Keys(),
-              (std::vector<int>{'a', 'Z', '7', '+', 13,     27, 8,          9,   ' ', 0,          KEY_UP, 0,   KEY_F1,
-                                3,   9,   '8', 0,   KEY_UP, 0,  KEY_CENTER, '.', 0,   KEY_DELETE, ':',    'h', 'i'}));
+    EXPECT_EQ(Keys(), (std::vector<int>{'a',    'Z', '7',        '+', 13,  27,  8,   9,      ' ', 0,
+                                        KEY_UP, 0,   KEY_F1,     3,   9,   '8', 0,   KEY_UP, 0,   KEY_CENTER,
+                                        '.',    0,   KEY_DELETE, ':', 'h', 'i', 'A', '@',    '+'}));
     ASSERT_EQ(tulo_feed_text(id_, "o k"), 0);
     EXPECT_EQ(Keys(), (std::vector<int>{'o', ' ', 'k'}));
 }

@@ -23,22 +23,28 @@
  *   KP_0 .. KP_9  KP_Decimal               the keypad with Num Lock on
  *   KP_Home  KP_Up  KP_Prior  KP_Left  KP_Begin  KP_Right  KP_End  KP_Down  KP_Next  KP_Insert  KP_Delete
  *                       the keypad with Num Lock off
- *   ctrl+c  shift+Tab  alt+x                a key with modifiers held
+ *   ctrl+c  shift+Tab  alt+x                a key with modifiers held; with Shift a letter types its capital
+ *                                           and a digit or sign its shifted sign on the US layout (shift+a
+ *                                           types A, shift+1 types !)
  *   key:NAME            any of the above, said explicitly (key:: is the colon key)
  *   text:WORDS          types the characters of WORDS (UTF-8, no white space)
  *   click:X,Y  rclick:X,Y  mclick:X,Y       a press and release of the left, right or middle button at the
  *                                           window's client point (X, Y), the pointer moved there first
  *   dblclick:X,Y        a double click of the left button
  *   move:X,Y            the pointer moves to (X, Y)
- *   drag:X1,Y1,X2,Y2    the left button goes down at (X1, Y1), the pointer moves to (X2, Y2), the button goes up
+ *   drag:X1,Y1,X2,Y2    the left button goes down at (X1, Y1), the pointer moves to (X2, Y2) in several steps,
+ *                       the button goes up there; each of these is played at a wait of its own
  *   wait:MS             a pause: for MS milliseconds the program's waits find no input
+ *   shot:NAME.png       a picture of every window at that moment: window 0 as NAME.png, window N as NAME-N.png
  * \endverbatim
  * Names are compared without regard to case. Separate clicks never merge into a double click.
  *
  * Waiting for input: getch blocking on an empty key queue, or kbhit, ismouseclick or getmouseclick finding
- * nothing. Each such wait plays the next scripted event into the window the program looks at, and the call
- * then looks again: a key fed to a waiting getch is the key it returns, a click fed to a polling ismouseclick
- * makes it answer 1.
+ * nothing. Such a wait plays the next scripted event into the window the program looks at, once the program is
+ * ready for it: it took the last event played (read it with getch or getmouseclick, cleared it, or a poll of
+ * the queue it went to found it), or it has since blocked in getch or looked a full round (one of its polls came
+ * again) without taking it. The call then looks again: a key fed to a waiting getch is the key it returns, a
+ * click fed to a polling ismouseclick makes it answer 1.
  */
 #ifndef TULO_AUTOMATION_H
 #define TULO_AUTOMATION_H

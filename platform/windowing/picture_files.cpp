@@ -82,6 +82,15 @@ bool WritePng(std::FILE* f, const std::uint32_t* pixels, int w, int h, unsigned 
 
 }  // namespace
 
+bool WritePicture(std::FILE* f, const std::uint32_t* pixels, int width, int height, PictureFormat format) {
+    if (f == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+    if (format == PictureFormat::Bmp) return WriteBmp(f, pixels, width, height);
+    unsigned char* row = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * 3));
+    const bool ok = row != nullptr && WritePng(f, pixels, width, height, row);
+    std::free(row);
+    return ok;
+}
+
 bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height) {
     if (path == nullptr) return false;
     if (EndsWith(path, ".png")) return SavePicture(path, pixels, width, height, PictureFormat::Png);
@@ -91,14 +100,7 @@ bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int h
 
 bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height, PictureFormat format) {
     if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
-    const bool png = format == PictureFormat::Png;
-    return WriteFileSafely(path, [&](std::FILE* f) {
-        if (!png) return WriteBmp(f, pixels, width, height);
-        unsigned char* row = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * 3));
-        const bool ok = row != nullptr && WritePng(f, pixels, width, height, row);
-        std::free(row);
-        return ok;
-    });
+    return WriteFileSafely(path, [&](std::FILE* f) { return WritePicture(f, pixels, width, height, format); });
 }
 
 }  // namespace plat::testing

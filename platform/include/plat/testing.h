@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int h
 // The same, the format chosen by the name's ending (".png" or ".bmp", any
 // case); false for any other name.
 bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height);
+// Writes the picture to an open file, for writers that place files themselves.
+bool WritePicture(std::FILE* file, const std::uint32_t* pixels, int width, int height, PictureFormat format);
 
 // As if the user pressed the window's close box.
 void SendCloseRequest(HWND hwnd);
