@@ -1,9 +1,12 @@
-// Chooses the display backend once per process: SDL when a display can be
-// opened, the in-memory display otherwise or when tests asked for it.
+// Chooses the display backend once per process: the one TULO_DISPLAY names
+// (sdl, terminal, headless), else SDL when a display can be opened; the
+// in-memory display otherwise or when tests asked for it.
 #include "display/display.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace plat::display {
@@ -24,7 +27,15 @@ bool DisplayAvailable() {
 Backend& Current() {
     std::call_once(g_chooseOnce, [] {
         std::unique_ptr<Backend> chosen;
-        if (!g_forceHeadless.load() && DisplayAvailable()) chosen = CreateSdlBackend();
+        const char* named = std::getenv("TULO_DISPLAY");
+        if (g_forceHeadless.load() || (named && std::strcmp(named, "headless") == 0)) {
+            // the in-memory display
+        } else if (named && std::strcmp(named, "terminal") == 0) {
+            chosen = CreateTerminalBackend();
+            if (!chosen) std::fprintf(stderr, "tulo: TULO_DISPLAY=terminal, but there is no terminal\n");
+        } else if (DisplayAvailable() || (named && std::strcmp(named, "sdl") == 0)) {
+            chosen = CreateSdlBackend();
+        }
         if (!chosen) chosen = CreateHeadlessBackend();
         g_backend = chosen.release();
     });
