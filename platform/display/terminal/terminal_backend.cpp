@@ -61,6 +61,7 @@ using terminal::Layout;
 
 // How long an Escape waits for the rest of a sequence.
 constexpr int kEscapeTimeoutMs = 40;
+
 constexpr int kDefaultCellW = 8;
 constexpr int kDefaultCellH = 16;
 
@@ -500,8 +501,8 @@ class TerminalBackend final : public Backend {
                 continue;
             }
             EditLine(e);
-            if (target) terminal::Deliver(target, e, layout);
         }
+        if (target) terminal::DeliverAll(target, events, layout);
     }
 
     // Draws the window on top, if anything changed since the last frame.

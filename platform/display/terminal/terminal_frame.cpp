@@ -105,6 +105,11 @@ FrameEncoder::FrameEncoder(Graphics graphics, char** envp) : graphics_(graphics)
                                                                                   : CHAFA_CANVAS_MODE_INDEXED_16;
     }
     chafa_canvas_config_set_canvas_mode(config_, mode);
+    // Pictures asked for by name work where the database does not know the
+    // terminal: its missing sequences come from chafa's defaults.
+    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    chafa_term_info_supplement(info_, fallback);
+    chafa_term_info_unref(fallback);
     chafa_canvas_config_set_pixel_mode(config_, graphics == Graphics::Sixels  ? CHAFA_PIXEL_MODE_SIXELS
                                                 : graphics == Graphics::Kitty ? CHAFA_PIXEL_MODE_KITTY
                                                                               : CHAFA_PIXEL_MODE_SYMBOLS);

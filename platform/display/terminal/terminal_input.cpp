@@ -6,12 +6,15 @@
 
 #include "display/display.h"
 #include "plat/kernel.h"
+#include "plat/testing.h"
 #include "plat/windowing.h"
 
 namespace plat::display::terminal {
 namespace {
 
 constexpr char kEsc = 0x1B;
+// The longest a key waits for the window to take the one before it.
+constexpr DWORD kKeyOrderWaitMs = 100;
 
 InputEvent KeyEvent(UINT key, std::string text = {}) {
     InputEvent e;
@@ -315,6 +318,19 @@ void Deliver(HWND hwnd, const InputEvent& e, const Layout& layout) {
             break;
         case InputEvent::Interrupt:
             break;  // the display ends the program
+    }
+}
+
+void DeliverAll(HWND hwnd, const std::vector<InputEvent>& events, const Layout& layout) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const InputEvent& e = events[i];
+        Deliver(hwnd, e, layout);
+        // The character of Enter, Tab, Backspace, Escape and Control keys is
+        // made by the window's thread from the key: the next key waits for it,
+        // so that keys arriving together keep their order.
+        if (e.kind == InputEvent::Key && (e.ctrl || e.text.empty()) && i + 1 < events.size()) {
+            testing::Sync(hwnd, kKeyOrderWaitMs);
+        }
     }
 }
 

@@ -45,5 +45,8 @@ class InputParser {
 // Delivers an event to the window as the other displays deliver input: keys
 // down and up with their text, mouse points taken back through `layout`.
 void Deliver(HWND hwnd, const InputEvent& event, const Layout& layout);
+// Delivers events in order, each key taken by the window before the next
+// comes (Interrupt is left to the caller).
+void DeliverAll(HWND hwnd, const std::vector<InputEvent>& events, const Layout& layout);
 
 }  // namespace plat::display::terminal
