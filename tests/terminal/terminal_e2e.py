@@ -150,7 +150,8 @@ def check_restored(signal_number=None):
     if status != expected:
         fail(f"the program ended with status {status}, expected {expected}")
     wait_for("terminal settings after the end", lambda: read("after"))
-    if read("before") != read("after"):
+    settings = lambda text: re.sub(r"rows \d+; columns \d+;", "", text)  # the size may have changed
+    if settings(read("before")) != settings(read("after")):
         fail("stty -a differs after the program:\n" + read("before") + "\n---\n" + read("after"))
     flags = tmux("display-message", "-p", "-t", "t",
                  "#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}").split()
@@ -175,6 +176,20 @@ def case_bar():
                 fail(f"red outside the bar at row {r}, column {c}")
     if tmux("display-message", "-p", "-t", "t", "#{pane_title}").strip() != "Terminal test":
         fail("the window's title is not the terminal's")
+    keys("x")
+    check_restored()
+
+
+def case_resize():
+    start_app("bar")
+    _, before = picture()
+    tmux("resize-window", "-t", "t", "-x", "16", "-y", "5")  # smaller than the window: it shrinks to fit
+    def smaller():
+        grid, window = picture()
+        return window if window[1] - window[0] < 5 and window[3] - window[2] < 16 else None
+    after = wait_for("smaller picture after the resize", smaller)
+    if not (after[1] - after[0] < before[1] - before[0] and after[3] - after[2] < before[3] - before[2]):
+        fail(f"the picture took {before} before the resize and {after} after")
     keys("x")
     check_restored()
 
@@ -251,6 +266,7 @@ CASES = {
     "bar": case_bar,
     "keys": case_keys,
     "click": case_click,
+    "resize": case_resize,
     "sigterm": lambda: case_signal("TERM", 15),
     "sighup": lambda: case_signal("HUP", 1),
     "ctrl_c": lambda: case_signal("INT", 2),
