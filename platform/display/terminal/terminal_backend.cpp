@@ -425,8 +425,9 @@ class TerminalBackend final : public Backend {
                 changed = changed_ || presented_ < requested_;
             }
             if (changed) {
-                timeout = static_cast<int>(std::max<long long>(
-                    0, std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count()));
+                // Rounded up: waking before the frame is due would only spin.
+                timeout = static_cast<int>(
+                    std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now).count()));
             }
             if (parser.Pending()) {
                 const auto wait = std::max<long long>(
@@ -539,6 +540,8 @@ class TerminalBackend final : public Backend {
         if (!pixels.empty() && layout.width > 0) {
             std::string out = clear ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[H";
             if (titleChanged) out += "\x1b]2;" + title + "\x07";
+            // A kitty terminal keeps every image it was sent: the last frame's goes first.
+            if (encoder_->graphics() == Graphics::Kitty) out += "\x1b_Ga=d\x1b\\";
             out += encoder_->Encode(pixels.data(), layout.width, layout, cellW, cellH);
             out += "\x1b[0m";
             std::unique_lock<std::timed_mutex> lock(outLock_, std::chrono::seconds(1));

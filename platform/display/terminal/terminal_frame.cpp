@@ -95,35 +95,33 @@ struct FrameEncoder::Chafa {
 };
 
 FrameEncoder::FrameEncoder(Graphics graphics, char** envp) : graphics_(graphics), chafa_(std::make_unique<Chafa>()) {
-    ChafaTermInfo*& info_ = chafa_->info;
-    ChafaCanvasConfig*& config_ = chafa_->config;
-    info_ = Detect(envp);
-    config_ = chafa_canvas_config_new();
+    ChafaTermInfo* info = chafa_->info = Detect(envp);
+    ChafaCanvasConfig* config = chafa_->config = chafa_canvas_config_new();
     ChafaCanvasMode mode = CHAFA_CANVAS_MODE_TRUECOLOR;
-    if (!chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
-        mode = chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256) ? CHAFA_CANVAS_MODE_INDEXED_256
-                                                                                  : CHAFA_CANVAS_MODE_INDEXED_16;
+    if (!chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+        mode = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256) ? CHAFA_CANVAS_MODE_INDEXED_256
+                                                                                 : CHAFA_CANVAS_MODE_INDEXED_16;
     }
-    chafa_canvas_config_set_canvas_mode(config_, mode);
+    chafa_canvas_config_set_canvas_mode(config, mode);
     // Pictures asked for by name work where the database does not know the
     // terminal: its missing sequences come from chafa's defaults.
     ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-    chafa_term_info_supplement(info_, fallback);
+    chafa_term_info_supplement(info, fallback);
     chafa_term_info_unref(fallback);
-    chafa_canvas_config_set_pixel_mode(config_, graphics == Graphics::Sixels  ? CHAFA_PIXEL_MODE_SIXELS
-                                                : graphics == Graphics::Kitty ? CHAFA_PIXEL_MODE_KITTY
-                                                                              : CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_color_space(config_, CHAFA_COLOR_SPACE_RGB);
-    chafa_canvas_config_set_color_extractor(config_, CHAFA_COLOR_EXTRACTOR_MEDIAN);
-    chafa_canvas_config_set_dither_mode(config_, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config_, FALSE);
+    chafa_canvas_config_set_pixel_mode(config, graphics == Graphics::Sixels  ? CHAFA_PIXEL_MODE_SIXELS
+                                               : graphics == Graphics::Kitty ? CHAFA_PIXEL_MODE_KITTY
+                                                                             : CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
+    chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     // Every cell is written each time: skipping cells would leave the last frame's.
-    chafa_canvas_config_set_optimizations(config_, CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
+    chafa_canvas_config_set_optimizations(config, CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
                                                                        CHAFA_SYMBOL_TAG_BLOCK));
     chafa_symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_WIDE);
-    chafa_canvas_config_set_symbol_map(config_, symbols);
+    chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_symbol_map_unref(symbols);
 }
 
