@@ -22,10 +22,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
-  libcups2-dev zlib1g-dev fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libjpeg62-turbo-dev libgif-dev libpng-dev)
+  libcups2-dev zlib1g-dev fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libjpeg62-turbo-dev libgif-dev libpng-dev
+  libchafa-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libsdl2-gfx-dev
   xvfb xauth xdotool x11-utils imagemagick openbox python3-pil clang libfuzzer-14-dev libclang-rt-14-dev poppler-utils
-  doxygen lintian)
+  doxygen lintian tmux)
 JOBS=$(nproc 2>/dev/null || echo 2)
 # Seconds the stress test runs under ThreadSanitizer.
 STRESS_SECONDS=${STRESS_SECONDS:-60}

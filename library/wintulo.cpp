@@ -226,8 +226,8 @@ void SayIfUnseen() {
     if (said.exchange(true)) return;
     std::fprintf(stderr,
                  "tulo: no screen (DISPLAY and WAYLAND_DISPLAY are not set): windows live in memory, unseen, and "
-                 "getch waits for keys that cannot come; run the program with tulo-run, or set TULO_SNAPSHOT=DIR "
-                 "to save each window's picture\n");
+                 "getch waits for keys that cannot come; run the program with tulo-run, set TULO_SNAPSHOT=DIR "
+                 "to save each window's picture, or set TULO_DISPLAY=terminal to draw in this terminal\n");
     std::fflush(stderr);
 }
 

@@ -58,7 +58,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # What tulo.pc and the static archive need at build time. The first alternative is what run.sh
 # installs, so installing the package needs nothing new.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libtulo0 (= ${TULO_DEB_VERSION}), libsdl2-dev, libfreetype-dev, \
-libfontconfig-dev, libpng-dev, libjpeg62-turbo-dev | libjpeg-dev, zlib1g-dev, libgif-dev, libcups2-dev, pkg-config")
+libfontconfig-dev, libchafa-dev, libpng-dev, libjpeg62-turbo-dev | libjpeg-dev, zlib1g-dev, libgif-dev, libcups2-dev, pkg-config")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "16-colour graphics windows with a classic C drawing interface (development)
 TULO opens graphics windows with four pages each and draws on them with plain
 C functions. This package holds what programs are built with: the headers

@@ -1,10 +1,12 @@
-// Chooses the display backend once per process: SDL when a display can be
-// opened, the in-memory display otherwise or when tests asked for it.
+// Chooses the display backend once per process: the one TULO_DISPLAY names
+// (sdl, terminal, headless), else SDL when a display can be opened; the
+// in-memory display otherwise or when tests asked for it.
 #include "display/display.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -47,14 +49,19 @@ void SayScreenFailed(const std::string& why) {
 Backend& Current() {
     std::call_once(g_chooseOnce, [] {
         std::unique_ptr<Backend> chosen;
-        if (!g_forceHeadless.load()) {
-            if (DisplayAvailable()) {
-                std::string why;
-                chosen = CreateSdlBackend(&why);
-                if (!chosen) SayScreenFailed(why);
-            } else {
-                g_noScreen.store(true);
-            }
+        const char* named = std::getenv("TULO_DISPLAY");
+        auto asked = [named](const char* name) { return named != nullptr && std::strcmp(named, name) == 0; };
+        if (g_forceHeadless.load() || asked("headless")) {
+            // the in-memory display, asked for
+        } else if (asked("terminal")) {
+            chosen = CreateTerminalBackend();
+            if (!chosen) std::fprintf(stderr, "tulo: TULO_DISPLAY=terminal, but there is no terminal\n");
+        } else if (DisplayAvailable() || asked("sdl")) {
+            std::string why;
+            chosen = CreateSdlBackend(&why);
+            if (!chosen) SayScreenFailed(why);
+        } else {
+            g_noScreen.store(true);
         }
         if (!chosen) chosen = CreateHeadlessBackend();
         g_backend = chosen.release();

@@ -66,8 +66,9 @@ class Backend {
     virtual HWND FocusedNative() { return nullptr; }
 };
 
-// The backend in use, chosen on first use: SDL when a display can be opened,
-// headless otherwise or after ForceHeadless.
+// The backend in use, chosen on first use: the one TULO_DISPLAY names
+// ("sdl", "terminal" or "headless"), else SDL when a display can be opened;
+// headless when the chosen one cannot start, or after ForceHeadless.
 Backend& Current();
 void ForceHeadless();
 // True when the headless backend is or will be chosen.
@@ -79,6 +80,8 @@ inline constexpr std::uint32_t kDefaultFrameIntervalUs = 16667;
 std::unique_ptr<Backend> CreateHeadlessBackend();
 // Null when no display can be opened; then *whyNot (when given) holds SDL's reason.
 std::unique_ptr<Backend> CreateSdlBackend(std::string* whyNot = nullptr);
+// Draws in the terminal the program runs in; null when it has none.
+std::unique_ptr<Backend> CreateTerminalBackend();
 
 // ---- what backends call back into windowing (from any thread) ----------------------
 // The real window moved: its outer top-left corner is now (x, y).
