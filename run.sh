@@ -26,7 +26,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfree
   libchafa-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libsdl2-gfx-dev
   xvfb xauth xdotool x11-utils imagemagick openbox python3-pil clang libfuzzer-14-dev libclang-rt-14-dev poppler-utils
-  doxygen lintian tmux)
+  doxygen lintian tmux xterm)
 JOBS=$(nproc 2>/dev/null || echo 2)
 # Seconds the stress test runs under ThreadSanitizer.
 STRESS_SECONDS=${STRESS_SECONDS:-60}
