@@ -403,8 +403,8 @@ TEST(GradingRecord, EveryChangeIsAFrameAtItsTimeInTheExactColours) {
     // bar is drawn: a leading frame of the empty window, more than 20 ms
     // before the next, is then one frame more.
     std::size_t first = 0;
-    if (frames.size() == 7 && std::all_of(frames[0].colours.begin(), frames[0].colours.end(),
-                                           [](std::uint32_t c) { return c == 0; })) {
+    if (frames.size() == 7 &&
+        std::all_of(frames[0].colours.begin(), frames[0].colours.end(), [](std::uint32_t c) { return c == 0; })) {
         first = 1;
     }
     ASSERT_EQ(frames.size() - first, 6u) << Slurp(dir / "output.txt");
