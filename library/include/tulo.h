@@ -1649,9 +1649,10 @@ typedef struct tulo_dib_header {
 /**
  * Saves a rectangle of a window's page as a picture file: PNG for a name ending in ".png", JPEG (quality 90) for
  * ".jpg" and ".jpeg" (any letter case), a 24-bit BMP file for every other name.
- * \param filename  the file (replaced only once it is wholly written; a device or FIFO is written into); null asks in the save dialog (a name
- *        without a three-letter extension gets ".BMP", or ".png" when the dialog's PNG type was chosen; replacing a
- *        file of the completed name is asked first; cancelling saves nothing)
+ * \param filename  the file (replaced only once it is wholly written; a device or FIFO is written into); null
+ *        asks in the save dialog (a name without a three-letter extension gets ".BMP", or ".png" when the
+ *        dialog's PNG type was chosen; replacing a file of the completed name is asked first; cancelling saves
+ *        nothing)
  * \param left, top, right, bottom  corners, inclusive, clamped to the window (the defaults: all of it)
  * \param active  true: the active page; false: the visual page
  * \param hwnd  the window; null: the current window
@@ -1684,9 +1685,9 @@ TULO_API tulo_hdib BitmapToDIB(tulo_hbitmap bitmap, tulo_hpalette palette);
  * Writes a DIB as a BMP file.
  * \param dib  the DIB
  * \param filename  the file, replaced only once it is wholly written
- * \return 0 done; 3 the DIB cannot be locked; 4 the file was not created or not wholly written, or the block does not hold the
- *         DIB its header describes (the file keeps what it held); 20 a null DIB
- *         (no file made)
+ * \return 0 done; 3 the DIB cannot be locked; 4 the file was not created or not wholly written, or the block
+ *         does not hold the DIB its header describes (the file keeps what it held); 20 a null DIB (no file
+ *         made)
  * \nowindow
  * \anythread
  * \noerror
