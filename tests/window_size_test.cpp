@@ -194,6 +194,9 @@ std::uint64_t Resident() {
 }
 
 TEST_F(WindowTest, PagesTakeMemoryOnlyOnceDrawnOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory grows the resident size along with the pages";
+#endif
     constexpr int kSide = 4096;
     constexpr std::uint64_t kPage = std::uint64_t{4} * kSide * kSide;  // 64 MiB
     plat::MEMORYSTATUSEX status{};

@@ -8,6 +8,14 @@
 #include <string.h>
 #include <tulo.h>
 
+/* This program crashes on purpose: built with AddressSanitizer, it must still
+   die by its signal (with the library's crash handler run), as a plain build
+   does, instead of the sanitizer reporting the signal and exiting with 1. */
+const char* __asan_default_options(void);
+__attribute__((visibility("default"), used)) const char* __asan_default_options(void) {
+    return "handle_segv=0";
+}
+
 int main(int argc, char** argv) {
     const char* how = argc > 1 ? argv[1] : "segv";
     volatile int spin = 1;
