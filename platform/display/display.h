@@ -79,6 +79,10 @@ inline constexpr std::uint32_t kDefaultFrameIntervalUs = 16667;
 std::unique_ptr<Backend> CreateHeadlessBackend();
 // Null when no display can be opened.
 std::unique_ptr<Backend> CreateSdlBackend();
+#ifdef __EMSCRIPTEN__
+// The canvas display of the browser build (display/web).
+std::unique_ptr<Backend> CreateWebBackend();
+#endif
 
 // ---- what backends call back into windowing (from any thread) ----------------------
 // The real window moved: its outer top-left corner is now (x, y).
