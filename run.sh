@@ -14,6 +14,11 @@
 #   ./run.sh bench  build and run the benchmarks (release build in build-release/)
 #   ./run.sh package  build the Debian packages libtulo0, libtulo-dev and
 #                   tulo-tools into build/packages/ and check them with lintian
+#   ./run.sh web [PROGRAM.c]  build the library, the demo and the examples (or
+#                   PROGRAM.c) for the browser into build-web/, with Debian's
+#                   Emscripten; the libraries it needs are built once from
+#                   Debian's source packages into build-web/deps/
+#   ./run.sh web --serve  serve build-web/ on http://127.0.0.1:8080/
 #
 # The commands work in any order on the same checkout: each one configures its
 # build tree with every option it relies on. Tests use nothing but what the
@@ -27,6 +32,9 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfree
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libsdl2-gfx-dev
   xvfb xauth xdotool x11-utils imagemagick openbox python3-pil clang libfuzzer-14-dev libclang-rt-14-dev poppler-utils
   doxygen lintian tmux xterm)
+# The browser build (run.sh web only; the tests do not use it).
+WEB_PACKAGES=(emscripten nodejs dpkg-dev cmake ninja-build python3 fonts-dejavu-core fonts-liberation2
+  fonts-urw-base35)
 JOBS=$(nproc 2>/dev/null || echo 2)
 # Seconds the stress test runs under ThreadSanitizer.
 STRESS_SECONDS=${STRESS_SECONDS:-60}
@@ -173,13 +181,59 @@ run_package() {
   ls build/packages/*.deb
 }
 
+# Source entries for apt-get source, derived from the machine's own Debian
+# entries (the main archive's suites; the security archive keeps no sources of
+# superseded versions).
+enable_debian_sources() {
+  local list=/etc/apt/sources.list.d/tulo-web-src.sources
+  [ -f "$list" ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } /Types: deb/ && !/security/ { sub(/Types: deb\n/, "Types: deb-src\n"); print }' \
+      /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    list=/etc/apt/sources.list.d/tulo-web-src.list
+    grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' | "${sudo[@]}" tee "$list" >/dev/null
+  fi
+  "${sudo[@]}" apt-get update -q
+}
+
+run_web() {
+  if [ "${1:-}" = --serve ]; then
+    exec python3 tools/web/serve.py build-web
+  fi
+  local program=()
+  if [ -n "${1:-}" ]; then
+    [ -f "$1" ] || { echo "no such program: $1" >&2; exit 2; }
+    program=(-DTULO_WEB_PROGRAM="$(realpath "$1")")
+  else
+    program=(-UTULO_WEB_PROGRAM)
+  fi
+  install_missing "${WEB_PACKAGES[@]}"
+  enable_debian_sources
+  # Debian's Emscripten with the machine's Node 20: its optimiser needs the
+  # system's node modules, and node must run without its own fetch.
+  export NODE_PATH=/usr/share/nodejs
+  local start=$SECONDS
+  tools/web/build-deps.sh build-web/deps
+  emcmake cmake -S cmake/web -B build-web -G Ninja -DTULO_WEB_DEPS="$PWD/build-web/deps/prefix" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" "${program[@]}" >/dev/null
+  build build-web
+  local page=tulo_demo.html
+  [ -n "${1:-}" ] && page=$(basename "${1%.*}").html
+  echo "Built for the browser in $PWD/build-web ($((SECONDS - start)) s): ./run.sh web --serve, then open"
+  echo "http://127.0.0.1:8080/$page"
+}
+
 case "${1:-}" in
   demo) run_demo ;;
   test) run_tests ;;
   bench) run_bench ;;
   package) run_package ;;
+  web) run_web "${@:2}" ;;
   *)
-    echo "usage: $0 demo|test|bench|package" >&2
+    echo "usage: $0 demo|test|bench|package|web [PROGRAM.c|--serve]" >&2
     exit 2
     ;;
 esac

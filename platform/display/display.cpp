@@ -20,6 +20,7 @@ std::atomic<bool> g_noScreen{false};  // chosen in memory: no screen was named
 std::once_flag g_chooseOnce;
 Backend* g_backend = nullptr;  // never destroyed: window threads may outlive exit()
 
+#ifndef __EMSCRIPTEN__
 bool Named(const char* variable) {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
@@ -43,12 +44,17 @@ void SayScreenFailed(const std::string& why) {
                  named.c_str(), why.empty() ? "no reason given" : why.c_str());
     std::fflush(stderr);
 }
+#endif
 
 }  // namespace
 
 Backend& Current() {
     std::call_once(g_chooseOnce, [] {
         std::unique_ptr<Backend> chosen;
+#ifdef __EMSCRIPTEN__
+        // In the browser the page is the display.
+        if (!g_forceHeadless.load()) chosen = CreateWebBackend();
+#else
         const char* named = std::getenv("TULO_DISPLAY");
         auto asked = [named](const char* name) { return named != nullptr && std::strcmp(named, name) == 0; };
         if (g_forceHeadless.load() || asked("headless")) {
@@ -63,6 +69,7 @@ Backend& Current() {
         } else {
             g_noScreen.store(true);
         }
+#endif
         if (!chosen) chosen = CreateHeadlessBackend();
         g_backend = chosen.release();
     });

@@ -82,6 +82,10 @@ std::unique_ptr<Backend> CreateHeadlessBackend();
 std::unique_ptr<Backend> CreateSdlBackend(std::string* whyNot = nullptr);
 // Draws in the terminal the program runs in; null when it has none.
 std::unique_ptr<Backend> CreateTerminalBackend();
+#ifdef __EMSCRIPTEN__
+// The canvas display of the browser build (display/web).
+std::unique_ptr<Backend> CreateWebBackend();
+#endif
 
 // ---- what backends call back into windowing (from any thread) ----------------------
 // The real window moved: its outer top-left corner is now (x, y).

@@ -3,17 +3,29 @@
 // process's threads, each of which passes a full barrier).
 #include "kernel/barrier.h"
 
+#ifdef __EMSCRIPTEN__
+// WebAssembly has no such service: every caller takes the fence fallback.
+#define TULO_NO_MEMBARRIER 1
+#else
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace plat::kernel {
 
 namespace {
 
+#ifdef TULO_NO_MEMBARRIER
+enum { MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, MEMBARRIER_CMD_PRIVATE_EXPEDITED };
+long Membarrier(int) {
+    return -1;
+}
+#else
 long Membarrier(int command) {
     return syscall(__NR_membarrier, command, 0, 0);
 }
+#endif
 
 }  // namespace
 

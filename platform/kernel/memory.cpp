@@ -7,6 +7,9 @@
 // it is unlocked, or when GlobalReAlloc is allowed to move it.
 #include <sys/resource.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -203,6 +206,13 @@ struct MemInfo {
 
 MemInfo ReadMemInfo() {
     MemInfo info;
+#ifdef __EMSCRIPTEN__
+    // No /proc in the browser: the module's memory, up to the most it may grow to.
+    info.total = emscripten_get_heap_max();
+    const std::uint64_t now = emscripten_get_heap_size();
+    info.available = info.total > now ? info.total - now : 0;
+    return info;
+#endif
     std::FILE* file = std::fopen("/proc/meminfo", "r");
     if (!file) return info;
     char name[64];

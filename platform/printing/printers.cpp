@@ -60,6 +60,7 @@ PageGeometry LocalePaper(int dpiX, int dpiY) {
     // whatever the program did with its own locale): Letter where the locale
     // says so, A4 everywhere else.
     int widthMm = 210, heightMm = 297;
+#ifdef LC_PAPER_MASK  // a glibc locale category; other C libraries say nothing of paper
     if (locale_t paper = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(0))) {
         // These two items are numbers handed back in the pointer itself.
         const auto h = reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, paper));
@@ -70,6 +71,7 @@ PageGeometry LocalePaper(int dpiX, int dpiY) {
         }
         freelocale(paper);
     }
+#endif
     if (widthMm == 216) return SheetGeometry(dpiX, dpiY, 21590, 27940, 0, 0, 0, 0);
     return SheetGeometry(dpiX, dpiY, widthMm * 100, heightMm * 100, 0, 0, 0, 0);
 }

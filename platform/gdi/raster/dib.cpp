@@ -94,7 +94,7 @@ class NearestIndex {
         if (keys_[slot] == (px | kValid)) return values_[slot];
         const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
         int best = 0;
-        long bestD = 1L << 40;
+        long bestD = 1L << 30;  // above any distance (3 x 255 x 255), and within a 32-bit long
         for (int i = 0; i < count_; ++i) {
             const long dr = r - table_[i].rgbRed, dg = g - table_[i].rgbGreen, db = b - table_[i].rgbBlue;
             const long d = dr * dr + dg * dg + db * db;

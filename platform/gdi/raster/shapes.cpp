@@ -717,7 +717,11 @@ bool SolidCircleOutline(DeviceContext& dc, const EllipseBox& box, std::uint32_t 
     std::uint32_t* right = at(sumX - 1 - u - d, 0);
     for (i64 k = first; k < rows; ++k, up += stride, low -= stride, ++left, --right) {
         const i64 s = piece[2 * k], e = piece[2 * k + 1];
-        const EightPieces pieces{up, low, left, right, s, sumX - e, (s - d) * stride, (sumY - e + d) * stride, stride};
+        // Offsets inside one surface: they fit a pointer difference (32 bits on wasm32).
+        using off = std::ptrdiff_t;
+        const EightPieces pieces{
+            up,         low, left, right, off(s), off(sumX - e), off((s - d) * stride), off((sumY - e + d) * stride),
+            off(stride)};
         pieces.Write(e - s, color);
     }
     return true;

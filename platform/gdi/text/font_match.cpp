@@ -1,7 +1,11 @@
 // Font matching through fontconfig, with a process-wide cache of answers.
 #include "gdi/text/font_match.h"
 
+#ifdef __EMSCRIPTEN__
+#include "display/web/font_set.h"
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -45,6 +49,7 @@ Generic GenericFor(unsigned char pitchAndFamily) {
     }
 }
 
+#ifndef __EMSCRIPTEN__
 int FcWeight(int weight) {
     if (weight <= 0) weight = 400;
     return FcWeightFromOpenType(std::clamp(weight, 1, 1000));
@@ -130,6 +135,15 @@ MatchedFont MatchUncached(const FontRequest& request) {
     }
     return matched;
 }
+#else
+// The browser build has no fontconfig: the fonts bundled with the program answer.
+MatchedFont MatchUncached(const FontRequest& request) {
+    const FaceStyle style = SplitStyleWords(request.face);
+    const int weight = style.bold ? std::max(request.weight, 700) : request.weight;
+    const Generic generic = GenericFor(request.pitchAndFamily);
+    return MatchBundledFont(style.family, weight, request.italic || style.italic, generic.family, generic.italic);
+}
+#endif
 
 struct CacheEntry {
     FontRequest request;
@@ -170,8 +184,10 @@ MatchedFont MatchFont(const FontRequest& request) {
     for (const CacheEntry& entry : cache) {
         if (entry.request == request) return entry.match;
     }
+#ifndef __EMSCRIPTEN__
     static const bool initialised = FcInit();
     (void)initialised;
+#endif
     MatchedFont match = MatchUncached(request);
     cache.push_back({request, match});
     return match;
