@@ -3,16 +3,15 @@
 // file name's ending. The file is written by WriteFileSafely, so a reader
 // never sees half a picture, a failed write leaves an older file as it was and
 // a device or FIFO named as the target stays what it is.
-#include <png.h>
 #include <strings.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "plat/kernel.h"
+#include "plat/picture_encoders.h"
 #include "plat/testing.h"
 
 namespace plat::testing {
@@ -52,43 +51,12 @@ bool WriteBmp(std::FILE* f, const std::uint32_t* pixels, int w, int h) {
     return ok;
 }
 
-// libpng reports errors by a long jump: nothing with a destructor lives
-// between the setjmp and the calls that may jump. `row` holds 3 * w bytes.
-bool WritePng(std::FILE* f, const std::uint32_t* pixels, int w, int h, unsigned char* row) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* src = pixels + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            row[x * 3] = static_cast<unsigned char>(src[x] >> 16);
-            row[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
-            row[x * 3 + 2] = static_cast<unsigned char>(src[x]);
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 }  // namespace
 
 bool WritePicture(std::FILE* f, const std::uint32_t* pixels, int width, int height, PictureFormat format) {
     if (f == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
     if (format == PictureFormat::Bmp) return WriteBmp(f, pixels, width, height);
-    unsigned char* row = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(width) * 3));
-    const bool ok = row != nullptr && WritePng(f, pixels, width, height, row);
-    std::free(row);
-    return ok;
+    return pictures::EncodePng(f, pixels, width, height);
 }
 
 bool SavePicture(const char* path, const std::uint32_t* pixels, int width, int height) {
