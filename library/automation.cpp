@@ -292,6 +292,7 @@ void CatchFatalSignals() {
     static bool done = false;
     if (done) return;
     done = true;
+#ifndef __EMSCRIPTEN__  // the browser build has no signal stacks (nor tulo-run)
     static char* altStack = static_cast<char*>(std::malloc(1 << 16));
     if (altStack != nullptr) {
         stack_t st{};
@@ -299,6 +300,7 @@ void CatchFatalSignals() {
         st.ss_size = 1 << 16;
         sigaltstack(&st, nullptr);
     }
+#endif
     for (int sig : kFatalSignals) {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) continue;

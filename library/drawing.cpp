@@ -210,7 +210,7 @@ extern "C" TULO_API void arc(int x, int y, int start, int end, int radius) {
     tulo::Frame frame(wd);
     if (!frame) return;
     tulo::DrawArc(frame.dc(), g);
-    wd->arcCoords = ArcCoordinates{x, y, xs, ys, xe, ye};
+    wd->arcCoords = ArcCoordinates{{x}, {y}, {xs}, {ys}, {xe}, {ye}};
     frame.Refresh(BoundsOf(left, top, right, bottom, tulo::PenMargin(wd->lineThickness)));
 }
 

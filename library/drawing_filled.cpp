@@ -9,7 +9,7 @@
 // read inside the lock too.
 #include <algorithm>
 #include <cmath>
-#include <source_location>
+#include "call_site.h"
 
 #include "drawing_internal.h"
 #include "plat/gdi.h"
@@ -41,7 +41,7 @@ int DepthRise(int depth) {
     return static_cast<int>(static_cast<long double>(depth) * static_cast<long double>(std::tan(kThirtyDegrees)));
 }
 
-void PieFigure(int x, int y, int start, int end, int xradius, int yradius, std::source_location where) {
+void PieFigure(int x, int y, int start, int end, int xradius, int yradius, tulo::CallSite where) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr, where);
     int left, top, right, bottom;
     tulo::CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
@@ -132,11 +132,11 @@ extern "C" TULO_API void fillpoly(int n, const int* points) {
 }
 
 extern "C" TULO_API void pieslice(int x, int y, int start, int end, int radius) {
-    PieFigure(x, y, start, end, radius, radius, std::source_location::current());
+    PieFigure(x, y, start, end, radius, radius, tulo::CallSite::current());
 }
 
 extern "C" TULO_API void sector(int x, int y, int start, int end, int xradius, int yradius) {
-    PieFigure(x, y, start, end, xradius, yradius, std::source_location::current());
+    PieFigure(x, y, start, end, xradius, yradius, tulo::CallSite::current());
 }
 
 extern "C" TULO_API void floodfill(int x, int y, int border) {

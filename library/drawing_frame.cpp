@@ -52,8 +52,7 @@ void RefreshWindowOf(WindowData* wd, RECT* rect) {
 // Reads a field of the current window under its lock; `otherwise` when the
 // lock is not had.
 template <class Read>
-auto Locked(Read read, decltype(read(nullptr)) otherwise,
-            std::source_location where = std::source_location::current()) {
+auto Locked(Read read, decltype(read(nullptr)) otherwise, tulo::CallSite where = tulo::CallSite::current()) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr, where);
     if (!TULO__Lock(wd)) return otherwise;
     const auto value = read(wd);
@@ -93,7 +92,7 @@ void TULO__ReleaseWintuloDC(HWND hWnd) {
 
 namespace tulo {
 
-void RefreshWindow(RECT* rect, std::source_location where) {
+void RefreshWindow(RECT* rect, tulo::CallSite where) {
     RefreshWindowOf(TULO__GetWindowDataPtr(nullptr, where), rect);
 }
 

@@ -6,7 +6,7 @@
 
 #include <climits>
 #include <cstdint>
-#include <source_location>
+#include "call_site.h"
 
 #include "plat/gdi.h"
 #include "plat/types.h"
@@ -40,7 +40,7 @@ DashTable CreateUserStyle(unsigned pattern);
 // Remakes the pens of all four pages of the current window from its drawing
 // colour and line settings (a geometric pen with square caps, bevel joins and
 // the style's dash table). Takes the window's lock by itself.
-void CreateNewPen(std::source_location where = std::source_location::current());
+void CreateNewPen(tulo::CallSite where = tulo::CallSite::current());
 
 // One new pen per page, as CreateNewPen makes them; a pen that could not be
 // made is null.

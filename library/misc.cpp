@@ -54,7 +54,7 @@ extern "C" TULO_API void moverel(int dx, int dy) {
 namespace {
 
 // The active page's current position; (0, 0) if the lock was not obtained.
-POINT CurrentPosition(std::source_location where = std::source_location::current()) {
+POINT CurrentPosition(tulo::CallSite where = tulo::CallSite::current()) {
     POINT p{0, 0};
     tulo::Frame frame(where);
     if (frame) GetCurrentPositionEx(frame.dc(), &p);

@@ -132,7 +132,7 @@ void DeletePens(const PenSet& pens) {
     for (HPEN pen : pens.pen) DeleteObject(pen);
 }
 
-void CreateNewPen(std::source_location where) {
+void CreateNewPen(tulo::CallSite where) {
     WindowData* wd = TULO__GetWindowDataPtr(nullptr, where);
     Frame frame(wd);
     if (!frame || PensCurrent(frame)) return;
@@ -155,7 +155,7 @@ extern "C" TULO_API void getlinesettings(LineSettings* settings) {
     tulo::Frame frame;
     if (!frame || settings == nullptr) return;
     const WindowData* wd = frame.window();
-    *settings = LineSettings{wd->lineStyle, wd->linePattern, wd->lineThickness};
+    *settings = LineSettings{{wd->lineStyle}, {wd->linePattern}, wd->lineThickness};
 }
 
 extern "C" TULO_API void setwritemode(int mode) {

@@ -131,7 +131,7 @@ std::string_view Printable(const char* text, std::size_t length, std::string& st
 
 // Draws length bytes at (x, y) or, for outtext, at the current position.
 void DrawText(bool atPosition, int x, int y, const char* raw, std::size_t rawLength,
-              std::source_location where = std::source_location::current()) {
+              tulo::CallSite where = tulo::CallSite::current()) {
     std::string storage;
     const std::string_view printable = Printable(raw, rawLength, storage);
     const char* text = printable.data();
@@ -154,7 +154,7 @@ void DrawText(bool atPosition, int x, int y, const char* raw, std::size_t rawLen
 }
 
 // Height of a line of text: the height of "X" in the active page's font.
-int LineHeight(std::source_location where = std::source_location::current()) {
+int LineHeight(tulo::CallSite where = tulo::CallSite::current()) {
     Frame frame(where);
     if (!frame) return 0;
     SIZE size{0, 0};
@@ -164,7 +164,7 @@ int LineHeight(std::source_location where = std::source_location::current()) {
 
 // The extent of text; printableOnly true measures it without its control
 // characters (its width), false as given (its height, which is the cell's).
-SIZE MeasureText(const char* raw, bool printableOnly, std::source_location where = std::source_location::current()) {
+SIZE MeasureText(const char* raw, bool printableOnly, tulo::CallSite where = tulo::CallSite::current()) {
     SIZE size{0, 0};
     std::string storage;
     const std::string_view text =

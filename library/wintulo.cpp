@@ -374,7 +374,7 @@ std::string_view BareName(const char* function) {
 
 }  // namespace
 
-void TULO__NoCurrentWindow(std::source_location where) {
+void TULO__NoCurrentWindow(tulo::CallSite where) {
     const std::string_view name = BareName(where.function_name());
     char text[200];
     std::snprintf(text, sizeof text,
@@ -385,7 +385,7 @@ void TULO__NoCurrentWindow(std::source_location where) {
     std::exit(1);
 }
 
-WindowData* TULO__GetWindowDataPtr(HWND hWnd, std::source_location where) {
+WindowData* TULO__GetWindowDataPtr(HWND hWnd, tulo::CallSite where) {
     if (hWnd != nullptr) {
         auto find = [hWnd] { return reinterpret_cast<WindowData*>(GetWindowLongA(hWnd, GWL_USERDATA)); };
         return Pin(find(), find);

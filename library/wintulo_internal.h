@@ -22,9 +22,9 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <source_location>
 #include <string>
 
+#include "call_site.h"
 #include "plat/types.h"
 #include "tulo.h"
 
@@ -166,13 +166,13 @@ extern std::atomic<plat::COLORREF> TULO__Colors[16];
 // lies in, and ends the program with status 1; it never returns null then.
 // The record found stays valid for the calling thread until it has looked up
 // two others.
-WindowData* TULO__GetWindowDataPtr(plat::HWND hWnd, std::source_location where = std::source_location::current());
+WindowData* TULO__GetWindowDataPtr(plat::HWND hWnd, tulo::CallSite where = tulo::CallSite::current());
 
 // The error box about the missing current window, then exit status 1: "<name>
 // was called when there was no current window; open a window first ...", the
 // name being that of the function `where` lies in (the public call, or a
 // helper given its caller's location).
-[[noreturn]] void TULO__NoCurrentWindow(std::source_location where = std::source_location::current());
+[[noreturn]] void TULO__NoCurrentWindow(tulo::CallSite where = tulo::CallSite::current());
 
 // One owner (the table or the window thread) lets go of the record; the last
 // one retires it, to be freed once no thread has it pinned.
@@ -221,7 +221,7 @@ void unregisterWindowClass();
 // bottom exclusive; converted in place to client coordinates when it reaches
 // the screen), or the whole window for null. Invalidates only when the active
 // page is visual, and for a rectangle only while automatic refresh is on.
-void RefreshWindow(plat::RECT* rect, std::source_location where = std::source_location::current());
+void RefreshWindow(plat::RECT* rect, tulo::CallSite where = tulo::CallSite::current());
 // Paints the current window's pending update now and returns once it is
 // painted; nothing without a current window. Called before the program's
 // thread waits (getch, delay), so that a picture drawn just before shows
@@ -243,8 +243,7 @@ void PaintNow();
 //   }
 class Frame {
   public:
-    Frame(std::source_location where = std::source_location::current())
-        : Frame(TULO__GetWindowDataPtr(nullptr, where)) {}
+    Frame(tulo::CallSite where = tulo::CallSite::current()) : Frame(TULO__GetWindowDataPtr(nullptr, where)) {}
     explicit Frame(WindowData* wd) : wd_(wd), taken_(TULO__Lock(wd)), held_(taken_) {}
     ~Frame() { Unlock(); }
     Frame(const Frame&) = delete;

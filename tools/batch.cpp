@@ -514,8 +514,9 @@ int RunBatch(const std::vector<std::string>& arguments) {
     }
     json << "}\n}\n";
     bool written = true;
-    for (const auto& [name, text] : {std::pair<std::string, std::string>{"summary.csv", csv.str()},
-                                     std::pair<std::string, std::string>{"summary.json", json.str()}}) {
+    for (const auto& [name, content] : {std::pair<std::string, std::string>{"summary.csv", csv.str()},
+                                        std::pair<std::string, std::string>{"summary.json", json.str()}}) {
+        const std::string& text = content;  // a structured binding cannot be captured before C++20 in every compiler
         std::string error;
         if (!WriteFile(
                 outDir + "/" + name,
