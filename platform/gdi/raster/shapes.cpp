@@ -804,6 +804,93 @@ bool FastThinPie(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const
     return true;
 }
 
+// The width-1 outline of an arc whose wedge the half-plane steps can follow:
+// the fast form of ThinEllipseFigure for an outline cut by a wedge. A row's
+// outline is one or two pieces from the ellipse's row extents and those of
+// its neighbours, as in FastThinEllipse, and the wedge's row is one interval
+// (convex, half) or the union of its two half-planes (reflex), stepped row by
+// row. False when the figure does not qualify.
+bool FastThinArc(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const Paint& pen) {
+    if (w.kind == Wedge::Full || !WedgeSteps::Fits(w)) return false;
+    const RECT& c = dc.clip;
+    const ClipRows rows = RowsInClip(dc, box);
+    const int y0 = rows.y0;
+    const int y1 = rows.y1;
+    if (y0 >= y1 || pen.nothing) return true;
+    std::vector<int>& ext = dc.ints;
+    if (!EllipseRowsAround(box, rows, ext)) return false;
+    HalfPlaneSteps from, to;
+    const i64 py = 2 * i64(y0) - w.sumY;
+    from.Init(w.sy, w.sx * py, 2 * w.sx, w.sumX);
+    to.Init(-w.ey, -w.ex * py, -2 * w.ex, w.sumX);
+    const int cl = c.left, cr = c.right;
+    // Outline pieces are mostly a pixel or two: a plain copy of a solid pen
+    // writes them in place rather than through the span routine.
+    const bool direct = pen.solid && pen.rop == R2_COPYPEN;
+    // Piece [x0, x1) of row y cut by the wedge's intervals and the clip.
+    int wl[2], wr[2], wn = 0;
+    auto piece = [&](int y, int x0, int x1) {
+        for (int k = 0; k < wn; ++k) {
+            const int s = std::max({x0, wl[k], cl}), e = std::min({x1, wr[k], cr});
+            if (s >= e) continue;
+            if (direct && e - s <= 8) {
+                std::uint32_t* row = dc.Row(y);
+                for (int x = s; x < e; ++x) row[x] = pen.color;
+            } else {
+                pen.Run(y, s, e);
+            }
+        }
+    };
+    const int* e = ext.data();  // rows y - 1, y, y + 1 at e[0 .. 5]
+    for (int y = y0; y < y1; ++y, e += 2) {
+        int fl, fr;
+        from.Bounds(fl, fr);
+        from.Next();
+        if (w.kind == Wedge::Half) {
+            wl[0] = fl;
+            wr[0] = fr;
+            wn = 1;
+        } else {
+            int tl, tr;
+            to.Bounds(tl, tr);
+            if (w.kind == Wedge::Convex) {
+                wl[0] = std::max(fl, tl);
+                wr[0] = std::min(fr, tr);
+                wn = 1;
+            } else if (fl >= fr || tl >= tr || std::max(fl, tl) <= std::min(fr, tr)) {
+                // One of them empty, or the two overlap or touch: one interval.
+                wl[0] = fl >= fr ? tl : tl >= tr ? fl : std::min(fl, tl);
+                wr[0] = fl >= fr ? tr : tl >= tr ? fr : std::max(fr, tr);
+                wn = 1;
+            } else {
+                const bool fromFirst = fl < tl;
+                wl[0] = fromFirst ? fl : tl;
+                wr[0] = fromFirst ? fr : tr;
+                wl[1] = fromFirst ? tl : fl;
+                wr[1] = fromFirst ? tr : fr;
+                wn = 2;
+            }
+        }
+        to.Next();
+        const int l = e[2], r = e[3];
+        if (l >= r || (wn == 1 && wl[0] >= wr[0])) continue;
+        int il = l + 1, ir = r - 1;
+        if (e[0] < e[1] && e[4] < e[5]) {
+            il = std::max({il, e[0], e[4]});
+            ir = std::min({ir, e[1], e[5]});
+        } else {
+            ir = il;
+        }
+        if (il >= ir) {
+            piece(y, l, r);
+        } else {
+            piece(y, l, il);
+            piece(y, ir, r);
+        }
+    }
+    return true;
+}
+
 // SolidEllipseOutline with its template arguments picked from the pen and
 // from whether the box lies inside the clip.
 bool SolidEllipseOutlineAny(DeviceContext& dc, const EllipseBox& box, const Paint& pen) {
@@ -980,6 +1067,7 @@ void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* sta
             return;
         }
         if (FastPathsEnabled() && figure == Figure::Pie && w && FastThinPie(dc, box, *w, pen, brush)) return;
+        if (FastPathsEnabled() && figure == Figure::Outline && w && FastThinArc(dc, box, *w, pen)) return;
         ThinEllipseFigure(dc, box, w, figure, pen, brush);
         return;
     }
