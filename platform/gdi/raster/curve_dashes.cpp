@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gdi/raster/curves.h"
@@ -139,11 +140,9 @@ OutlineOrder::OutlineOrder(const EllipseBox& box) : box_(box), a_(box.A()), b_(b
     total_ = n0_ + n180_ + 4 * quarter_ + 2 * axisUp_;
 }
 
-i64 OutlineOrder::R(i64 y) const {
+i64 OutlineOrder::RSolved(i64 y) const {
     if (y < box_.t || y >= box_.b) return cLend_;          // no pixels
     if (2 * y + 1 - box_.sumY > 0) y = box_.sumY - 1 - y;  // rows below the middle mirror those above
-    if (y >= tableFrom_ && y < tableFrom_ + static_cast<i64>(table_.size()))
-        return table_[static_cast<std::size_t>(y - tableFrom_)];
     const std::size_t slot = static_cast<std::size_t>(y & 3);
     if (cachedRow_[slot] == y) return cachedR_[slot];
     // Rows are asked for near one another: step from the last one.
@@ -166,7 +165,15 @@ void OutlineOrder::KeepRows(i64 first, i64 end) const {
     lo = std::max(lo - 2, box_.t);
     if (hi < lo || hi - lo > (i64(1) << 16)) return;
     std::vector<i64> rows(static_cast<std::size_t>(hi - lo + 1));
-    for (i64 y = lo; y <= hi; ++y) rows[static_cast<std::size_t>(y - lo)] = R(y);
+    thread_local std::vector<int> ext;
+    if (hi < (i64(1) << 30) && lo > -(i64(1) << 30) &&
+        EllipseRows(box_, a_, b_, static_cast<int>(lo), static_cast<int>(hi + 1), ext)) {
+        // The same exact right ends, solved with running sums.
+        for (i64 y = lo; y <= hi; ++y)
+            rows[static_cast<std::size_t>(y - lo)] = ext[2 * static_cast<std::size_t>(y - lo) + 1];
+    } else {
+        for (i64 y = lo; y <= hi; ++y) rows[static_cast<std::size_t>(y - lo)] = R(y);
+    }
     table_ = std::move(rows);
     tableFrom_ = lo;
 }
@@ -510,6 +517,95 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     }
 }
 
+// ThinDashedRows for a width-1 outline (no fill, no radii) of a figure whose
+// rows fit the plain row extents and whose walk fits the lit-position bits:
+// the same pixels, worked out from the rows' extents solved once with running
+// sums, and each outline piece stepped along the walk one position per pixel
+// rather than ranked and reduced pixel by pixel. False when the figure does
+// not qualify (nothing done).
+bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, const Pattern& pat,
+                           std::vector<Span>& lit, std::vector<Span>* gaps) {
+    const i64 total = pat.total();
+    if (total > (i64(1) << 20)) return false;
+    const bool arcWedge = wedge && wedge->kind != Wedge::Full;
+    if (arcWedge && !WedgeSteps::Fits(*wedge)) return false;
+    const RECT& c = dc.clip;
+    const int first = static_cast<int>(std::clamp<i64>(box.t, c.top, c.bottom));
+    const int end = static_cast<int>(std::clamp<i64>(box.b, c.top, c.bottom));
+    if (first >= end) return true;
+    thread_local std::vector<int> ext;
+    if (!EllipseRows(box, box.A(), box.B(), first - 1, end + 1, ext)) return false;
+    const OutlineOrder& order = pat.order;
+    order.KeepRows(first, end);
+    thread_local std::vector<std::uint64_t> litBits;
+    LitPositions(pat, litBits);
+    const std::uint64_t* bits = litBits.data();
+    RunWriter on(lit);
+    RunWriter off(gaps ? *gaps : lit);  // (used only with gaps)
+    const int cl = c.left, cr = c.right;
+    const i64 sumX = box.sumX, start = pat.start;
+    // Column where the centre column's rank applies (X = 0), if any: pixels
+    // left of it rank by `left`, right of it by `right`.
+    const bool centreColumn = (sumX & 1) != 0;
+    const i64 centreX = FloorDiv(sumX - 1, 2);  // last column with X <= 0
+    // Pixels [x0, x1) of row y, ranked from rank0 at x0 with `dir` per pixel.
+    auto part = [&](int y, i64 x0, i64 x1, i64 rank0, int dir) {
+        i64 pos = rank0 - start;
+        if (pos < 0) pos += total;
+        if (pos < 0 || pos >= total) pos = Mod(pos, total);
+        for (i64 x = x0; x < x1; ++x) {
+            const bool isLit = ((bits[pos >> 6] >> (pos & 63)) & 1) != 0;
+            if (isLit) {
+                on.Pixel(static_cast<int>(x), y);
+            } else if (gaps) {
+                off.Pixel(static_cast<int>(x), y);
+            }
+            pos += dir;
+            if (pos == total) pos = 0;
+            if (pos < 0) pos = total - 1;
+        }
+    };
+    std::optional<WedgeSteps> steps;
+    if (arcWedge) steps.emplace(*wedge, first);
+    const int* e = ext.data();  // rows y - 1, y, y + 1 at e[0 .. 5]
+    for (int y = first; y < end; ++y, e += 2) {
+        Intervals cut;
+        if (steps) cut = steps->Row();
+        const int l = e[2], r = e[3];
+        if (l >= r) continue;
+        int il = l + 1, ir = r - 1;
+        if (e[0] < e[1] && e[4] < e[5]) {
+            il = std::max({il, e[0], e[4]});
+            ir = std::min({ir, e[1], e[5]});
+        } else {
+            ir = il;
+        }
+        Intervals outline;
+        if (il >= ir) {
+            outline.Add(l, r);
+        } else {
+            outline.Add(l, il);
+            outline.Add(ir, r);
+        }
+        if (arcWedge) outline = Intersect(outline, cut);
+        if (outline.Empty()) continue;
+        const OutlineOrder::RowOrder ranks = order.Row(y);
+        for (int k = 0; k < outline.n; ++k) {
+            const i64 x0 = std::max(outline.a[k], cl), x1 = std::min(outline.b[k], cr);
+            if (x0 >= x1) continue;
+            // Left of the centre column, on it, right of it.
+            const i64 leftEnd = std::min(x1, centreX + (centreColumn ? 0 : 1));
+            if (x0 < leftEnd) part(y, x0, leftEnd, ranks.left + ranks.leftDir * (x0 - ranks.leftX), ranks.leftDir);
+            if (centreColumn && x0 <= centreX && centreX < x1) part(y, centreX, centreX + 1, ranks.centre, 1);
+            const i64 rightFrom = std::max(x0, centreX + 1);
+            if (rightFrom < x1) {
+                part(y, rightFrom, x1, ranks.right + ranks.rightDir * (rightFrom - ranks.rightX), ranks.rightDir);
+            }
+        }
+    }
+    return true;
+}
+
 struct Item {
     i64 pos, x, y;
 };
@@ -672,8 +768,11 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
                           box.sumY,
                           arcLen,
                           std::max(std::llabs(endPoint.x - centre.x), std::llabs(endPoint.y - centre.y))};
-        ThinDashedRows(dc, box, wedge, figure, pat, figure == Figure::Pie && arcWedge ? &radii : nullptr, dc.spans,
-                       opaqueGaps ? &gaps : nullptr);
+        if (!FastPathsEnabled() || figure != Figure::Outline ||
+            !FastThinDashedOutline(dc, box, wedge, pat, dc.spans, opaqueGaps ? &gaps : nullptr)) {
+            ThinDashedRows(dc, box, wedge, figure, pat, figure == Figure::Pie && arcWedge ? &radii : nullptr, dc.spans,
+                           opaqueGaps ? &gaps : nullptr);
+        }
     } else {
         WideDashedRuns(dc, box, wedge, pat, dc.spans);
         // The fill: the inner ellipse, cut by the wedge for pies.

@@ -77,7 +77,17 @@ class OutlineOrder {
     void KeepRows(i64 first, i64 end) const;
 
   private:
-    i64 R(i64 y) const;  // right end (exclusive) of row y, as if symmetric rows went on above the top
+    // Right end (exclusive) of row y, as if symmetric rows went on above the
+    // top: from the rows kept by KeepRows when it holds them.
+    i64 R(i64 y) const {
+        if (y >= box_.t && y < box_.b) {
+            const i64 u = 2 * y + 1 - box_.sumY > 0 ? box_.sumY - 1 - y : y;  // rows below mirror those above
+            const std::uint64_t k = static_cast<std::uint64_t>(u - tableFrom_);
+            if (k < table_.size()) return table_[static_cast<std::size_t>(k)];
+        }
+        return RSolved(y);
+    }
+    i64 RSolved(i64 y) const;
     i64 F(i64 y) const;  // outline pixels right of the centre column in the upper rows up to y
 
     EllipseBox box_;
