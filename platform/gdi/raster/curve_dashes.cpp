@@ -178,22 +178,6 @@ void OutlineOrder::KeepRows(i64 first, i64 end) const {
     tableFrom_ = lo;
 }
 
-i64 OutlineOrder::F(i64 y) const {
-    if (y < tTop_) return 0;
-    const i64 whole = (box_.sumX & 1) == 0 ? 1 : 0;  // right of the centre in a row of one or two pixels
-    i64 f = topRight_ + (std::min(y, wReg_ - 1) - tTop_) * whole;
-    if (y >= wReg_) {
-        if (y < split_) {
-            f += R(y) - rWregBefore_;
-        } else if (split_ - 1 >= wReg_) {
-            f += rSplitBefore_ - rWregBefore_;
-        }
-        const i64 steep = std::max(wReg_, split_);
-        if (y >= steep) f += y - steep + 1;
-    }
-    return f;
-}
-
 bool OutlineOrder::Extent(i64 y, i64& x0, i64& x1) const {
     if (y < box_.t || y >= box_.b) return false;
     x1 = R(y);
@@ -220,58 +204,6 @@ Intervals OutlineOrder::OutlineOfRow(i64 y) const {
         out.Add(ClampFar(ir), ClampFar(r));
     }
     return out;
-}
-
-OutlineOrder::RowOrder OutlineOrder::Row(i64 y) const {
-    const i64 sumX = box_.sumX, sumY = box_.sumY;
-    const i64 b1 = n0_, b90 = b1 + quarter_, b2 = b90 + axisUp_, b180 = b2 + quarter_, b3 = b180 + n180_;
-    const i64 b270 = b3 + quarter_, b4 = b270 + axisUp_;
-    RowOrder o{};
-    const i64 Y = 2 * y + 1 - sumY;
-    if (Y == 0) {
-        const i64 rm = R(y), lm = sumX - rm;
-        if (midWhole_) {
-            const i64 centreFirst = (sumX & 1) != 0 ? 1 : 0;
-            o.right = centreFirst;
-            o.rightX = std::max(lm, cR_);
-            o.left = b180;
-            o.leftX = cLend_ - 1;
-        } else {
-            o.right = 0;
-            o.rightX = midQ_;
-            o.left = b180;
-            o.leftX = sumX - midQ_ - 1;
-        }
-        o.rightDir = 1;
-        o.leftDir = -1;
-        o.centre = 0;
-        return o;
-    }
-    const bool upper = Y < 0;
-    const i64 u = upper ? y : sumY - 1 - y;  // the row, or its mirror among the upper rows
-    const i64 r = R(u), l = sumX - r;
-    const bool whole = u < wReg_;
-    const i64 q = whole ? 0 : std::min(r - 1, R(u - 1));
-    const i64 rightFirst = whole ? std::max(l, cR_) : q;  // nearest the centre column, right of it
-    const i64 leftFirst = whole ? cLend_ - 1 : sumX - q - 1;
-    if (upper) {
-        o.right = b1 + quarter_ - F(u);  // rows from the middle up to u, each right to left
-        o.rightX = r - 1;
-        o.rightDir = -1;
-        o.centre = b90 + (wReg_ - 1 - u);
-        o.left = b2 + F(u - 1);  // rows from the top down to u, each right to left
-        o.leftX = leftFirst;
-        o.leftDir = -1;
-    } else {
-        o.left = b3 + quarter_ - F(u);  // rows from the middle down to y, each left to right
-        o.leftX = l;
-        o.leftDir = 1;
-        o.centre = b270 + (y - (sumY - wReg_));
-        o.right = b4 + F(u - 1);  // rows from the bottom up to y, each left to right
-        o.rightX = rightFirst;
-        o.rightDir = 1;
-    }
-    return o;
 }
 
 DevPoint OutlineOrder::PixelAt(i64 rank) const {
@@ -519,40 +451,66 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
 
 // ThinDashedRows for a width-1 outline (no fill, no radii) of a figure whose
 // rows fit the plain row extents and whose walk fits the lit-position bits:
-// the same pixels, worked out from the rows' extents solved once with running
-// sums, and each outline piece stepped along the walk one position per pixel
-// rather than ranked and reduced pixel by pixel. False when the figure does
-// not qualify (nothing done).
+// the same pixels. The rows' extents are solved once with running sums; an
+// upper row and its mirror below share their outline and are ranked together;
+// each outline piece is stepped along the walk one position per pixel rather
+// than ranked and reduced pixel by pixel. False when the figure does not
+// qualify (nothing done).
 bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, const Pattern& pat,
-                           std::vector<Span>& lit, std::vector<Span>* gaps) {
+                           const Paint& pen, std::vector<Span>& lit, std::vector<Span>* gaps) {
     const i64 total = pat.total();
     if (total > (i64(1) << 20)) return false;
     const bool arcWedge = wedge && wedge->kind != Wedge::Full;
     if (arcWedge && !WedgeSteps::Fits(*wedge)) return false;
+    if (box.A() >= (1 << 14) || box.B() >= (1 << 14)) return false;
     const RECT& c = dc.clip;
     const int first = static_cast<int>(std::clamp<i64>(box.t, c.top, c.bottom));
     const int end = static_cast<int>(std::clamp<i64>(box.b, c.top, c.bottom));
     if (first >= end) return true;
-    thread_local std::vector<int> ext;
-    if (!EllipseRows(box, box.A(), box.B(), first - 1, end + 1, ext)) return false;
+    const i64 sumX = box.sumX, sumY = box.sumY, start = pat.start;
+    // The upper rows (above the middle) whose row or mirror is in [first, end).
+    const i64 lastUpper = FloorDiv(sumY - 2, 2);
+    i64 uLo = INT64_MAX, uHi = INT64_MIN;
+    if (first <= lastUpper) uLo = first, uHi = std::min<i64>(end - 1, lastUpper);
+    const i64 lowFrom = std::max<i64>(first, sumY - 1 - lastUpper);  // first lower row in the clip
+    if (lowFrom < end) uLo = std::min(uLo, sumY - end), uHi = std::max(uHi, sumY - 1 - lowFrom);
     const OutlineOrder& order = pat.order;
-    order.KeepRows(first, end);
+    thread_local std::vector<int> ext;
+    if (uLo <= uHi && !EllipseRows(box, box.A(), box.B(), static_cast<int>(uLo - 1), static_cast<int>(uHi + 2), ext)) {
+        return false;
+    }
     thread_local std::vector<std::uint64_t> litBits;
     LitPositions(pat, litBits);
     const std::uint64_t* bits = litBits.data();
+    // The wedge's rows [first, end), stepped once.
+    thread_local std::vector<Intervals> cuts;
+    if (arcWedge) {
+        cuts.resize(static_cast<std::size_t>(end - first));
+        WedgeSteps steps(*wedge, first);
+        for (int y = first; y < end; ++y) cuts[static_cast<std::size_t>(y - first)] = steps.Row();
+    }
     RunWriter on(lit);
     RunWriter off(gaps ? *gaps : lit);  // (used only with gaps)
     const int cl = c.left, cr = c.right;
-    const i64 sumX = box.sumX, start = pat.start;
-    // Column where the centre column's rank applies (X = 0), if any: pixels
-    // left of it rank by `left`, right of it by `right`.
-    const bool centreColumn = (sumX & 1) != 0;
-    const i64 centreX = FloorDiv(sumX - 1, 2);  // last column with X <= 0
+    // A plain copy of a solid colour without gaps writes the lit pixels in
+    // place: each lies on the outline once.
+    const bool direct = !gaps && pen.solid && pen.rop == R2_COPYPEN && !pen.nothing;
     // Pixels [x0, x1) of row y, ranked from rank0 at x0 with `dir` per pixel.
     auto part = [&](int y, i64 x0, i64 x1, i64 rank0, int dir) {
         i64 pos = rank0 - start;
         if (pos < 0) pos += total;
         if (pos < 0 || pos >= total) pos = Mod(pos, total);
+        if (direct) {
+            std::uint32_t* const row = dc.Row(y);
+            const std::uint32_t color = pen.color;
+            for (i64 x = x0; x < x1; ++x) {
+                if ((bits[pos >> 6] >> (pos & 63)) & 1) row[x] = color;
+                pos += dir;
+                if (pos == total) pos = 0;
+                if (pos < 0) pos = total - 1;
+            }
+            return;
+        }
         for (i64 x = x0; x < x1; ++x) {
             const bool isLit = ((bits[pos >> 6] >> (pos & 63)) & 1) != 0;
             if (isLit) {
@@ -565,12 +523,45 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
             if (pos < 0) pos = total - 1;
         }
     };
-    std::optional<WedgeSteps> steps;
-    if (arcWedge) steps.emplace(*wedge, first);
-    const int* e = ext.data();  // rows y - 1, y, y + 1 at e[0 .. 5]
-    for (int y = first; y < end; ++y, e += 2) {
-        Intervals cut;
-        if (steps) cut = steps->Row();
+    // Pixels on the centre column (X = 0) rank by `centre`, those left of
+    // it by `left`, those right of it by `right`.
+    const bool centreColumn = (sumX & 1) != 0;
+    const i64 centreX = FloorDiv(sumX - 1, 2);  // last column with X <= 0
+    // The outline pieces of row y (in the clip's rows), ranked by `ranks`.
+    Intervals cut;
+    auto row = [&](int y, const Intervals& pieces, const OutlineOrder::RowOrder& ranks) {
+        const Intervals* outline = &pieces;
+        if (arcWedge) {
+            cut = Intersect(pieces, cuts[static_cast<std::size_t>(y - first)]);
+            outline = &cut;
+        }
+        for (int k = 0; k < outline->n; ++k) {
+            const i64 x0 = std::max(outline->a[k], cl), x1 = std::min(outline->b[k], cr);
+            if (x0 >= x1) continue;
+            const i64 leftEnd = std::min(x1, centreX + (centreColumn ? 0 : 1));
+            if (x0 < leftEnd) part(y, x0, leftEnd, ranks.left + ranks.leftDir * (x0 - ranks.leftX), ranks.leftDir);
+            if (centreColumn && x0 <= centreX && centreX < x1) part(y, centreX, centreX + 1, ranks.centre, 1);
+            const i64 rightFrom = std::max(x0, centreX + 1);
+            if (rightFrom < x1) {
+                part(y, rightFrom, x1, ranks.right + ranks.rightDir * (rightFrom - ranks.rightX), ranks.rightDir);
+            }
+        }
+    };
+    auto inClip = [&](i64 y) { return y >= first && y < end; };
+    // Rows ranked one by one: the top rows, and the middle row.
+    auto single = [&](i64 y) {
+        if (!inClip(y)) return;
+        const Intervals outline = order.OutlineOfRow(y);
+        if (!outline.Empty()) row(static_cast<int>(y), outline, order.Row(y));
+    };
+    for (i64 u = uLo; u <= uHi; ++u) {
+        const i64 mirror = sumY - 1 - u;
+        if (!order.Regular(u)) {
+            single(u);
+            single(mirror);
+            continue;
+        }
+        const int* e = &ext[2 * static_cast<std::size_t>(u - uLo)];  // rows u - 1, u, u + 1 at e[0 .. 5]
         const int l = e[2], r = e[3];
         if (l >= r) continue;
         int il = l + 1, ir = r - 1;
@@ -587,22 +578,13 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
             outline.Add(l, il);
             outline.Add(ir, r);
         }
-        if (arcWedge) outline = Intersect(outline, cut);
-        if (outline.Empty()) continue;
-        const OutlineOrder::RowOrder ranks = order.Row(y);
-        for (int k = 0; k < outline.n; ++k) {
-            const i64 x0 = std::max(outline.a[k], cl), x1 = std::min(outline.b[k], cr);
-            if (x0 >= x1) continue;
-            // Left of the centre column, on it, right of it.
-            const i64 leftEnd = std::min(x1, centreX + (centreColumn ? 0 : 1));
-            if (x0 < leftEnd) part(y, x0, leftEnd, ranks.left + ranks.leftDir * (x0 - ranks.leftX), ranks.leftDir);
-            if (centreColumn && x0 <= centreX && centreX < x1) part(y, centreX, centreX + 1, ranks.centre, 1);
-            const i64 rightFrom = std::max(x0, centreX + 1);
-            if (rightFrom < x1) {
-                part(y, rightFrom, x1, ranks.right + ranks.rightDir * (rightFrom - ranks.rightX), ranks.rightDir);
-            }
-        }
+        OutlineOrder::RowOrder upper, lower;
+        order.RowPair(u, r, e[1], upper, lower);
+        if (inClip(u)) row(static_cast<int>(u), outline, upper);
+        if (inClip(mirror)) row(static_cast<int>(mirror), outline, lower);
     }
+    // The middle row, which has no mirror.
+    if ((sumY & 1) != 0) single((sumY - 1) / 2);
     return true;
 }
 
@@ -769,7 +751,7 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
                           arcLen,
                           std::max(std::llabs(endPoint.x - centre.x), std::llabs(endPoint.y - centre.y))};
         if (!FastPathsEnabled() || figure != Figure::Outline ||
-            !FastThinDashedOutline(dc, box, wedge, pat, dc.spans, opaqueGaps ? &gaps : nullptr)) {
+            !FastThinDashedOutline(dc, box, wedge, pat, pen, dc.spans, opaqueGaps ? &gaps : nullptr)) {
             ThinDashedRows(dc, box, wedge, figure, pat, figure == Figure::Pie && arcWedge ? &radii : nullptr, dc.spans,
                            opaqueGaps ? &gaps : nullptr);
         }
