@@ -483,11 +483,14 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
     LitPositions(pat, litBits);
     const std::uint64_t* bits = litBits.data();
     // The wedge's rows [first, end), stepped once.
-    thread_local std::vector<Intervals> cuts;
+    struct Cut {
+        int n, lo[2], hi[2];
+    };
+    thread_local std::vector<Cut> cuts;
     if (arcWedge) {
         cuts.resize(static_cast<std::size_t>(end - first));
         WedgeSteps steps(*wedge, first);
-        for (int y = first; y < end; ++y) cuts[static_cast<std::size_t>(y - first)] = steps.Row();
+        for (Cut& cut : cuts) cut.n = steps.Bounds(cut.lo, cut.hi);
     }
     RunWriter on(lit);
     RunWriter off(gaps ? *gaps : lit);  // (used only with gaps)
@@ -528,15 +531,13 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
     const bool centreColumn = (sumX & 1) != 0;
     const i64 centreX = FloorDiv(sumX - 1, 2);  // last column with X <= 0
     // The outline pieces of row y (in the clip's rows), ranked by `ranks`.
-    Intervals cut;
-    auto row = [&](int y, const Intervals& pieces, const OutlineOrder::RowOrder& ranks) {
-        const Intervals* outline = &pieces;
-        if (arcWedge) {
-            cut = Intersect(pieces, cuts[static_cast<std::size_t>(y - first)]);
-            outline = &cut;
-        }
-        for (int k = 0; k < outline->n; ++k) {
-            const i64 x0 = std::max(outline->a[k], cl), x1 = std::min(outline->b[k], cr);
+    const Cut all{1, {cl, 0}, {cr, 0}};
+    auto row = [&](int y, const Intervals& outline, const OutlineOrder::RowOrder& ranks) {
+        const Cut& cut = arcWedge ? cuts[static_cast<std::size_t>(y - first)] : all;
+        for (int k = 0; k < outline.n * cut.n; ++k) {
+            const int piece = k / cut.n, side = k % cut.n;
+            const i64 x0 = std::max({outline.a[piece], cut.lo[side], cl});
+            const i64 x1 = std::min({outline.b[piece], cut.hi[side], cr});
             if (x0 >= x1) continue;
             const i64 leftEnd = std::min(x1, centreX + (centreColumn ? 0 : 1));
             if (x0 < leftEnd) part(y, x0, leftEnd, ranks.left + ranks.leftDir * (x0 - ranks.leftX), ranks.leftDir);

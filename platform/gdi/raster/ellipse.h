@@ -274,6 +274,39 @@ class WedgeSteps {
         return r;
     }
 
+    // Row() as up to two disjoint bounds [lo[k], hi[k]), their count
+    // returned (an empty row may come as one empty pair).
+    int Bounds(int lo[2], int hi[2]) {
+        int fl, fr, n = 1;
+        from_.Bounds(fl, fr);
+        if (w_.kind == Wedge::Half) {
+            lo[0] = fl;
+            hi[0] = fr;
+        } else {
+            int tl, tr;
+            to_.Bounds(tl, tr);
+            if (w_.kind == Wedge::Convex) {
+                lo[0] = std::max(fl, tl);
+                hi[0] = std::min(fr, tr);
+            } else if (fl >= fr || tl >= tr || std::max(fl, tl) <= std::min(fr, tr)) {
+                // One of them empty, or the two overlap or touch: one interval.
+                lo[0] = fl >= fr ? tl : tl >= tr ? fl : std::min(fl, tl);
+                hi[0] = fl >= fr ? tr : tl >= tr ? fr : std::max(fr, tr);
+            } else {
+                const bool fromFirst = fl < tl;
+                lo[0] = fromFirst ? fl : tl;
+                hi[0] = fromFirst ? fr : tr;
+                lo[1] = fromFirst ? tl : fl;
+                hi[1] = fromFirst ? tr : fr;
+                n = 2;
+            }
+        }
+        from_.Next();
+        to_.Next();
+        ++y_;
+        return n;
+    }
+
   private:
     const Wedge& w_;
     int y_;

@@ -651,10 +651,7 @@ bool FastThinArc(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const
     if (y0 >= y1 || pen.nothing) return true;
     std::vector<int>& ext = dc.ints;
     if (!EllipseRowsAround(box, rows, ext)) return false;
-    HalfPlaneSteps from, to;
-    const i64 py = 2 * i64(y0) - w.sumY;
-    from.Init(w.sy, w.sx * py, 2 * w.sx, w.sumX);
-    to.Init(-w.ey, -w.ex * py, -2 * w.ex, w.sumX);
+    WedgeSteps steps(w, y0);
     const int cl = c.left, cr = c.right;
     // Outline pieces are mostly a pixel or two: a plain copy of a solid pen
     // writes them in place rather than through the span routine.
@@ -675,35 +672,7 @@ bool FastThinArc(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const
     };
     const int* e = ext.data();  // rows y - 1, y, y + 1 at e[0 .. 5]
     for (int y = y0; y < y1; ++y, e += 2) {
-        int fl, fr;
-        from.Bounds(fl, fr);
-        from.Next();
-        if (w.kind == Wedge::Half) {
-            wl[0] = fl;
-            wr[0] = fr;
-            wn = 1;
-        } else {
-            int tl, tr;
-            to.Bounds(tl, tr);
-            if (w.kind == Wedge::Convex) {
-                wl[0] = std::max(fl, tl);
-                wr[0] = std::min(fr, tr);
-                wn = 1;
-            } else if (fl >= fr || tl >= tr || std::max(fl, tl) <= std::min(fr, tr)) {
-                // One of them empty, or the two overlap or touch: one interval.
-                wl[0] = fl >= fr ? tl : tl >= tr ? fl : std::min(fl, tl);
-                wr[0] = fl >= fr ? tr : tl >= tr ? fr : std::max(fr, tr);
-                wn = 1;
-            } else {
-                const bool fromFirst = fl < tl;
-                wl[0] = fromFirst ? fl : tl;
-                wr[0] = fromFirst ? fr : tr;
-                wl[1] = fromFirst ? tl : fl;
-                wr[1] = fromFirst ? tr : fr;
-                wn = 2;
-            }
-        }
-        to.Next();
+        wn = steps.Bounds(wl, wr);
         const int l = e[2], r = e[3];
         if (l >= r || (wn == 1 && wl[0] >= wr[0])) continue;
         int il = l + 1, ir = r - 1;
