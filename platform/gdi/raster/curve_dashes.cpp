@@ -145,10 +145,12 @@ i64 OutlineOrder::RSolved(i64 y) const {
     if (2 * y + 1 - box_.sumY > 0) y = box_.sumY - 1 - y;  // rows below the middle mirror those above
     const std::size_t slot = static_cast<std::size_t>(y & 3);
     if (cachedRow_[slot] == y) return cachedR_[slot];
-    // Rows are asked for near one another: step from the last one.
-    const i64 m =
-        lastM_ < 0 ? HalfWidth(a_, b_, 2 * y + 1 - box_.sumY) : HalfWidthFrom(a_, b_, 2 * y + 1 - box_.sumY, lastM_);
+    // Rows are mostly asked for near one another: step from the last one
+    // when it is near.
+    const i64 m = lastM_ < 0 || y - lastY_ > 4 || lastY_ - y > 4 ? HalfWidth(a_, b_, 2 * y + 1 - box_.sumY)
+                                                                 : HalfWidthFrom(a_, b_, 2 * y + 1 - box_.sumY, lastM_);
     lastM_ = m;
+    lastY_ = y;
     cachedRow_[slot] = y;
     cachedR_[slot] = FloorDiv(m + box_.sumX - 1, 2) + 1;
     return cachedR_[slot];

@@ -105,6 +105,7 @@ class OutlineOrder {
     mutable i64 cachedRow_[4] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
     mutable i64 cachedR_[4] = {};
     mutable i64 lastM_ = -1;  // the half-width last worked out
+    mutable i64 lastY_ = 0;   // of that row
     // R of the upper rows from tableFrom_ on, kept by KeepRows.
     mutable std::vector<i64> table_;
     mutable i64 tableFrom_ = 0;
