@@ -536,10 +536,9 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
     const Cut all{1, {cl, 0}, {cr, 0}};
     auto row = [&](int y, const Intervals& outline, const OutlineOrder::RowOrder& ranks) {
         const Cut& cut = arcWedge ? cuts[static_cast<std::size_t>(y - first)] : all;
-        for (int k = 0; k < outline.n * cut.n; ++k) {
-            const int piece = k / cut.n, side = k % cut.n;
-            const i64 x0 = std::max({outline.a[piece], cut.lo[side], cl});
-            const i64 x1 = std::min({outline.b[piece], cut.hi[side], cr});
+        for (int k = 0, side = 0; k < outline.n; side = side + 1 < cut.n ? side + 1 : (++k, 0)) {
+            const i64 x0 = std::max({outline.a[k], cut.lo[side], cl});
+            const i64 x1 = std::min({outline.b[k], cut.hi[side], cr});
             if (x0 >= x1) continue;
             const i64 leftEnd = std::min(x1, centreX + (centreColumn ? 0 : 1));
             if (x0 < leftEnd) part(y, x0, leftEnd, ranks.left + ranks.leftDir * (x0 - ranks.leftX), ranks.leftDir);
@@ -608,12 +607,31 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     const OutlineOrder& order = pat.order;
     // The ring's rows [top, bottom] (clipped) cut by `band` (when given) and
     // the arc's wedge.
+    // The ring's outer and inner rows near the clip, solved once when they
+    // fit the plain row extents.
+    const i64 margin = static_cast<i64>(std::ceil(hw)) + 1;
+    const int rowLo = static_cast<int>(std::clamp<i64>(box.t - margin, c.top, c.bottom));
+    const int rowHi = static_cast<int>(std::clamp<i64>(box.b + margin + 1, c.top, c.bottom));
+    thread_local std::vector<int> outerRows, innerRows;
+    const bool noInner = box.A() - shrink <= 0 || box.B() - shrink <= 0;
+    const bool rowsKept = FastPathsEnabled() && rowLo < rowHi &&
+                          EllipseRows(box, box.A() + grow, box.B() + grow, rowLo, rowHi, outerRows) &&
+                          (noInner || EllipseRows(box, box.A() - shrink, box.B() - shrink, rowLo, rowHi, innerRows));
+    auto kept = [](const std::vector<int>& rows, i64 at) {
+        Intervals out;
+        out.Add(rows[2 * static_cast<std::size_t>(at)], rows[2 * static_cast<std::size_t>(at) + 1]);
+        return out;
+    };
     auto ring = [&](i64 top, i64 bottom, const Wedge* band) {
         const i64 y0 = std::clamp<i64>(top, c.top, c.bottom), y1 = std::clamp<i64>(bottom + 1, c.top, c.bottom);
         for (i64 y = y0; y < y1; ++y) {
-            const Intervals outer = box.Row(box.A() + grow, box.B() + grow, y);
+            const bool fromKept = rowsKept && y >= rowLo && y < rowHi;
+            const Intervals outer = fromKept ? kept(outerRows, y - rowLo) : box.Row(box.A() + grow, box.B() + grow, y);
             if (outer.Empty()) continue;
-            Intervals r = Minus(outer, box.Row(box.A() - shrink, box.B() - shrink, y));
+            const Intervals inner = !fromKept ? box.Row(box.A() - shrink, box.B() - shrink, y)
+                                    : noInner ? Intervals{}
+                                              : kept(innerRows, y - rowLo);
+            Intervals r = Minus(outer, inner);
             if (band) r = Intersect(r, band->Row(y));
             if (arcWedge) r = Intersect(r, wedge->Row(y));
             EmitRow(out, static_cast<int>(y), r);
@@ -644,7 +662,6 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
             EmitRow(out, s.y, iv);
         }
     };
-    const i64 margin = static_cast<i64>(std::ceil(hw)) + 1;
     if (pen.endCap == PS_ENDCAP_SQUARE && double(pen.width) > double(pat.dash.LongestGap()) + 1) {
         // Square caps wider than every gap close the gaps: the dashes make
         // one band, the whole ring when the curve is closed, and from the
@@ -741,8 +758,10 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
     dc.spans.clear();
     dc.spans2.clear();
     const DevPoint centre = Centre(box);
-    const DevPoint endPoint = wedge ? RadiusEnd(box, wedge->ex, wedge->ey) : centre;
-    const DevPoint startPoint = wedge ? RadiusEnd(box, wedge->sx, wedge->sy) : centre;
+    // Where the radii of a pie end (only pies have them).
+    const bool pieRadii = wedge && figure == Figure::Pie;
+    const DevPoint endPoint = pieRadii ? RadiusEnd(box, wedge->ex, wedge->ey) : centre;
+    const DevPoint startPoint = pieRadii ? RadiusEnd(box, wedge->sx, wedge->sy) : centre;
     if (thin) {
         const Radii radii{centre,
                           wedge ? wedge->sx : 1,

@@ -126,6 +126,17 @@ struct Wedge {
             if (c <= 0) out.Add(-kFar, kFar);
             return out;
         }
+        const i64 lim = i64(1) << 61;
+        if (c > -lim && c < lim && sumX > -lim && sumX < lim) {
+            // The same roundings in 64 bits, for everyday sizes.
+            const i64 c64 = static_cast<i64>(c);
+            if (cx > 0) {
+                out.Add(ClampFar(CeilDivAny(CeilDivAny(c64, cx) + sumX, 2)), kFar);
+            } else {
+                out.Add(-kFar, ClampFar(FloorDivAny(FloorDivAny(c64, cx) + sumX, 2) + 1));
+            }
+            return out;
+        }
         if (cx > 0) {
             const i128 k = CeilDiv128(c, cx);  // 2x - sumX >= k
             out.Add(ClampFar(CeilDiv128(k + sumX, 2)), kFar);
