@@ -622,8 +622,60 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
         out.Add(rows[2 * static_cast<std::size_t>(at)], rows[2 * static_cast<std::size_t>(at) + 1]);
         return out;
     };
+    // The arc's wedge over those rows, stepped once.
+    thread_local std::vector<int> arcCuts;  // n, lo0, hi0, lo1, hi1 a row
+    const bool cutsKept = rowsKept && (!arcWedge || WedgeSteps::Fits(*wedge));
+    if (cutsKept && arcWedge) {
+        arcCuts.resize(5 * static_cast<std::size_t>(rowHi - rowLo));
+        WedgeSteps steps(*wedge, rowLo);
+        for (std::size_t k = 0; k < arcCuts.size(); k += 5) {
+            int* cut = &arcCuts[k];
+            int lo[2], hi[2];
+            cut[0] = steps.Bounds(lo, hi);
+            cut[1] = lo[0], cut[2] = hi[0], cut[3] = lo[1], cut[4] = hi[1];
+        }
+    }
+    // The ring's rows [y0, y1), all kept, cut by `band` (stepped, when
+    // given) and the arc's wedge, straight from the bounds.
+    auto keptRing = [&](i64 y0, i64 y1, const Wedge* band) {
+        std::optional<WedgeSteps> steps;
+        if (band) steps.emplace(*band, static_cast<int>(y0));
+        for (i64 y = y0; y < y1; ++y) {
+            int bl[2] = {-kFar, 0}, bh[2] = {kFar, 0}, bn = 1;
+            if (steps) bn = steps->Bounds(bl, bh);
+            const std::size_t at = static_cast<std::size_t>(y - rowLo);
+            const int ol = outerRows[2 * at], oh = outerRows[2 * at + 1];
+            if (ol >= oh) continue;
+            // The outer row less the inner one: up to two pieces.
+            int pl[2] = {ol, 0}, ph[2] = {oh, 0}, pn = 1;
+            if (!noInner && innerRows[2 * at] < innerRows[2 * at + 1]) {
+                const int il = innerRows[2 * at], ih = innerRows[2 * at + 1];
+                pn = 0;
+                if (ol < std::min(oh, il)) pl[pn] = ol, ph[pn] = std::min(oh, il), ++pn;
+                if (std::max(ol, ih) < oh) pl[pn] = std::max(ol, ih), ph[pn] = oh, ++pn;
+            }
+            const int* cut = arcWedge ? &arcCuts[5 * at] : nullptr;
+            const int cn = cut ? cut[0] : 1;
+            for (int p = 0; p < pn; ++p) {
+                for (int b = 0; b < bn; ++b) {
+                    const int s0 = std::max(pl[p], bl[b]), e0 = std::min(ph[p], bh[b]);
+                    if (s0 >= e0) continue;
+                    for (int k = 0; k < cn; ++k) {
+                        const int s1 = cut ? std::max(s0, cut[1 + 2 * k]) : s0;
+                        const int e1 = cut ? std::min(e0, cut[2 + 2 * k]) : e0;
+                        if (s1 < e1) out.push_back(Span{static_cast<int>(y), s1, e1});
+                    }
+                }
+            }
+        }
+    };
     auto ring = [&](i64 top, i64 bottom, const Wedge* band) {
         const i64 y0 = std::clamp<i64>(top, c.top, c.bottom), y1 = std::clamp<i64>(bottom + 1, c.top, c.bottom);
+        if (cutsKept && y0 >= rowLo && y1 <= rowHi &&
+            (!band || (band->kind != Wedge::Full && WedgeSteps::Fits(*band)))) {
+            keptRing(y0, y1, band);
+            return;
+        }
         for (i64 y = y0; y < y1; ++y) {
             const bool fromKept = rowsKept && y >= rowLo && y < rowHi;
             const Intervals outer = fromKept ? kept(outerRows, y - rowLo) : box.Row(box.A() + grow, box.B() + grow, y);
