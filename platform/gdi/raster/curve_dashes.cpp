@@ -738,15 +738,35 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     thread_local std::vector<Item> items;
     items.clear();
     const i64 first = std::max<i64>(box.t, c.top - reach), end = std::min<i64>(box.b, c.bottom + reach);
+    // The fast paths keep the rows' right ends, step the arc's wedge down
+    // the rows and look the pattern up in the lit-position bits.
+    const bool fast = FastPathsEnabled() && first < end;
+    if (fast) order.KeepRows(first, end);
+    std::optional<WedgeSteps> steps;
+    if (fast && arcWedge && WedgeSteps::Fits(*wedge) && first > -kFar && end < kFar) {
+        steps.emplace(*wedge, static_cast<int>(first));
+    }
+    thread_local std::vector<std::uint64_t> litBits;
+    litBits.clear();
+    if (fast) LitPositions(pat, litBits);
+    const i64 total = pat.total();
     for (i64 y = first; y < end; ++y) {
         Intervals curve = order.OutlineOfRow(y);
-        if (arcWedge) curve = Intersect(curve, wedge->Row(y));
+        if (arcWedge) curve = Intersect(curve, steps ? steps->Row() : wedge->Row(y));
         if (curve.Empty()) continue;
         const OutlineOrder::RowOrder ranks = order.Row(y);
         for (int k = 0; k < curve.n; ++k) {
             const i64 x0 = std::max<i64>(curve.a[k], c.left - reach), x1 = std::min<i64>(curve.b[k], c.right + reach);
             for (i64 x = x0; x < x1; ++x) {
-                const i64 pos = pat.AtRank(ranks.Rank(x, box.sumX));
+                const i64 rank = ranks.Rank(x, box.sumX);
+                if (!litBits.empty() && rank >= 0 && rank < total) {
+                    const i64 pos = rank >= pat.start ? rank - pat.start : rank - pat.start + total;
+                    if (pos < pat.arcLen && ((litBits[static_cast<std::size_t>(pos >> 6)] >> (pos & 63)) & 1) != 0) {
+                        items.push_back(Item{pos, x, y});
+                    }
+                    continue;
+                }
+                const i64 pos = pat.AtRank(rank);
                 if (pos < pat.arcLen && pat.LitAt(pos)) items.push_back(Item{pos, x, y});
             }
         }
