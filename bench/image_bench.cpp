@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "plat/testing.h"
 #include "tulo.h"
 
@@ -135,24 +136,7 @@ void WriteImageFileFwrite(benchmark::State& state) {
 
 // ---- the summary ----
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    struct Times {
-        double real;
-        double cpu;
-    };
-    std::map<std::string, Times> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            ns[run.run_name.function_name] = Times{run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
+void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
     struct Ratio {
         const char* ours;
         const char* reference;
@@ -179,17 +163,7 @@ void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
 
 int main(int argc, char** argv) {
     plat::testing::UseHeadlessDisplay();
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    argc = count;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!bench::Initialize(argc, argv)) return 1;
     if (initwindow(kW, kH, "images", 0, 0, false, false) < 0) {
         std::fprintf(stderr, "no window\n");
         return 1;
@@ -200,7 +174,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("put_xor_100/sse2_loop", PutXorSse2);
     benchmark::RegisterBenchmark("writeimagefile_640x480/tulo", WriteImageFileTulo);
     benchmark::RegisterBenchmark("writeimagefile_640x480/fwrite", WriteImageFileFwrite);
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     PrintSummary(collector.ns);
     closegraph(WINDOW_ALL);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "plat/testing.h"
 #include "tulo.h"
 // clang-format off
@@ -190,22 +191,7 @@ void MetafileEllipses(benchmark::State& state, int radius) {
 
 // ---- the summary ----
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> real;
-    std::map<std::string, double> cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            real[run.run_name.function_name] = run.GetAdjustedRealTime() * toNs;
-            cpu[run.run_name.function_name] = run.GetAdjustedCPUTime() * toNs;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintSummary(const Collector& c) {
+void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
     const struct {
         const char* ours;
         const char* reference;
@@ -218,14 +204,14 @@ void PrintSummary(const Collector& c) {
     std::printf("\n%-32s %-26s %11s %11s %8s %8s  %s\n", "ours", "reference", "ours ms", "ref ms", "ratio", "cpu",
                 "aim (on the real-time ratio)");
     for (const auto& r : ratios) {
-        const auto ours = c.real.find(r.ours), ref = c.real.find(r.reference);
-        if (ours == c.real.end() || ref == c.real.end() || ref->second <= 0) continue;
-        const double ratio = ours->second / ref->second;
-        const double cpu = c.cpu.at(r.ours) / c.cpu.at(r.reference);
+        const auto ours = ns.find(r.ours), ref = ns.find(r.reference);
+        if (ours == ns.end() || ref == ns.end() || ref->second.real <= 0) continue;
+        const double ratio = ours->second.real / ref->second.real;
+        const double cpu = ours->second.cpu / ref->second.cpu;
         char aim[64] = "";
         if (r.target > 0) std::snprintf(aim, sizeof aim, "<= %.2fx %s", r.target, ratio <= r.target ? "met" : "MISSED");
-        std::printf("%-32s %-26s %11.2f %11.2f %7.2fx %7.2fx  %s\n", r.ours, r.reference, ours->second / 1e6,
-                    ref->second / 1e6, ratio, cpu, aim);
+        std::printf("%-32s %-26s %11.2f %11.2f %7.2fx %7.2fx  %s\n", r.ours, r.reference, ours->second.real / 1e6,
+                    ref->second.real / 1e6, ratio, cpu, aim);
     }
 }
 
@@ -233,17 +219,7 @@ void PrintSummary(const Collector& c) {
 
 int main(int argc, char** argv) {
     plat::testing::UseHeadlessDisplay();
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    argc = count;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!bench::Initialize(argc, argv)) return 1;
     if (initwindow(kW, kH, "pictures", 0, 0, false, false) < 0) {
         std::fprintf(stderr, "no window\n");
         return 1;
@@ -256,9 +232,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("emf_2000_ellipses/radius_100", MetafileEllipses, 100)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("emf_2000_ellipses/radius_1e6", MetafileEllipses, 1000000)
         ->Unit(benchmark::kMillisecond);
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    PrintSummary(collector);
+    PrintSummary(collector.ns);
     closegraph(WINDOW_ALL);
     std::remove(Photo().path.c_str());
     benchmark::Shutdown();

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "plat/testing.h"
 #include "tulo.h"
 
@@ -616,25 +617,6 @@ void SetFillStyleTulo(benchmark::State& state, bool changeColor) {
 
 // ---- the summary ----
 
-// Keeps each benchmark's real and processor time per iteration (ns) while
-// printing as usual. On a busy machine the processor times compare better.
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    struct Times {
-        double real;
-        double cpu;
-    };
-    std::map<std::string, Times> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            ns[run.run_name.function_name] = Times{run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 struct Ratio {
     const char* ours;
     const char* reference;
@@ -642,7 +624,7 @@ struct Ratio {
     double target;  // the aim: at least (faster) or at most (!faster)
 };
 
-void PrintSummary(const std::map<std::string, Collector::Times>& ns) {
+void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
     const Ratio ratios[] = {
         {"bar_full/tulo", "bar_full/memset", false, 1.1},
         {"bar_full/tulo", "bar_full/pixman_fill", false, 0},
@@ -763,29 +745,14 @@ void Register() {
 int main(int argc, char** argv) {
     const char* real = std::getenv("TULO_BENCH_DISPLAY");
     if (!real || std::strcmp(real, "1") != 0) plat::testing::UseHeadlessDisplay();
-    // Ratios compare runs made one after another on a shared machine, whose
-    // speed drifts over minutes. Repetitions of all benchmarks are therefore
-    // interleaved at random and each ratio is taken between medians, so a
-    // slow spell weighs on both sides alike. Flags given on the command line
-    // come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    argc = count;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!bench::Initialize(argc, argv)) return 1;
     const int id = initwindow(kW, kH, "primitives", 0, 0, false, false);
     if (id < 0) {
         std::fprintf(stderr, "no window\n");
         return 1;
     }
     Register();
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     PrintSummary(collector.ns);
     closegraph(WINDOW_ALL);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "drawing_internal.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
@@ -25,13 +26,15 @@ using namespace plat;
 namespace {
 
 // Converts a logical rectangle of the active page to client coordinates; the
-// caller holds the lock.
-// The rectangle's two corners are converted in place, read as two points
-// (the layouts agree): copying them out and back made the processor wait on
-// each copy, a good part of a refresh's cost.
-static_assert(sizeof(RECT) == 2 * sizeof(POINT) && offsetof(RECT, right) == sizeof(POINT));
+// caller holds the lock. Every page carries the viewport's origin, stored in
+// the record together with the pages (setviewport), so the record's copy
+// gives the page's mapping without asking the page for it.
 void ToClient(const WindowData* wd, RECT* rect) {
-    LPtoDP(wd->pageDC[wd->activePage], reinterpret_cast<POINT*>(rect), 2);
+    const int dx = wd->viewport.left, dy = wd->viewport.top;
+    rect->left = tulo::AddSat(rect->left, dx);
+    rect->right = tulo::AddSat(rect->right, dx);
+    rect->top = tulo::AddSat(rect->top, dy);
+    rect->bottom = tulo::AddSat(rect->bottom, dy);
 }
 
 // Whether a refresh request reaches the screen; the caller holds the lock.

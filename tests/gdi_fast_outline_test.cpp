@@ -1,6 +1,6 @@
 // The straight painters of the fast paths against the general reference path:
-// whole-ellipse width-1 outlines (Arc with equal start and end rays) and thin
-// pies with convex or half wedges, on seeded boxes of every shape, clips,
+// whole-ellipse width-1 outlines (Arc with equal start and end rays), thin
+// arcs, thin pies with convex or half wedges, and dashed curves, on seeded boxes of every shape, clips,
 // origins and mix modes.
 #include <gtest/gtest.h>
 
@@ -178,6 +178,150 @@ std::vector<std::uint32_t> PieScene(bool fast, int seed) {
     auto pixels = page.Pixels();
     plat::gdi::raster::SetFastPathsEnabled(true);
     return pixels;
+}
+
+// One seeded scene of 40 width-1 arcs: convex, reflex and half wedges, rays
+// along the axes, points at the centre, boxes past the page edges, with clips,
+// origins, mix modes and the pens that draw a solid width-1 outline.
+std::vector<std::uint32_t> ArcScene(bool fast, int seed) {
+    plat::gdi::raster::SetFastPathsEnabled(fast);
+    Page page;
+    std::mt19937 rng(seed);
+    auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    HDC dc = page.dc();
+    const int rops[] = {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MASKPEN};
+    for (int n = 0; n < 40; ++n) {
+        SetROP2(dc, rops[r(4)]);
+        HRGN rgn = r(2) ? CreateRectRgn(r(80) - 10, r(60) - 10, 80 + r(90), 60 + r(70)) : nullptr;
+        SelectClipRgn(dc, rgn);
+        if (rgn) DeleteObject(rgn);
+        SetViewportOrgEx(dc, r(20) - 10, r(20) - 10, nullptr);
+        const COLORREF colour = RGB(r(256), r(256), r(256));
+        const LOGBRUSH lb{BS_SOLID, colour, 0};
+        HPEN pen = r(3) ? CreatePen(PS_SOLID, r(2), colour)
+                        : ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_SOLID, 1, &lb, 0, nullptr);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        // Sizes from one pixel to well past the page, odd and even.
+        const int size = r(4) == 0 ? 8 : r(3) == 0 ? 400 : 150;
+        const int l = r(220) - 30, t = r(180) - 30, rr = l + r(size) - size / 4, b = t + r(size) - size / 4;
+        const int cx = (l + rr) / 2, cy = (t + b) / 2;
+        int xs, ys, xe, ye;
+        switch (r(4)) {
+            case 0: {  // opposite rays
+                const int dx = r(41) - 20, dy = r(41) - 20;
+                xs = cx + dx, ys = cy + dy, xe = cx - dx, ye = cy - dy;
+                if (r(2)) ys = ye = cy;
+                break;
+            }
+            case 1: {  // rays along the axes
+                const int k1 = r(4), k2 = r(4);
+                const int ax[4] = {1, 0, -1, 0}, ay[4] = {0, -1, 0, 1};
+                xs = cx + 30 * ax[k1], ys = cy + 30 * ay[k1], xe = cx + 30 * ax[k2], ye = cy + 30 * ay[k2];
+                break;
+            }
+            case 2:  // points at the centre
+                xs = r(2) ? cx : r(200), ys = r(2) ? cy : r(200), xe = cx, ye = cy;
+                break;
+            default:
+                xs = r(300) - 60, ys = r(300) - 60, xe = r(300) - 60, ye = r(300) - 60;
+        }
+        Arc(dc, l, t, rr, b, xs, ys, xe, ye);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+    auto pixels = page.Pixels();
+    plat::gdi::raster::SetFastPathsEnabled(true);
+    return pixels;
+}
+
+TEST(GdiFastOutline, ArcsMatchTheGeneralPath) {
+    for (int seed = 0; seed < 400; ++seed) {
+        const auto fast = ArcScene(true, seed), slow = ArcScene(false, seed);
+        ASSERT_EQ(fast, slow) << "seed " << seed << ": first difference at " << FirstDifference(fast, slow);
+    }
+}
+
+// One seeded scene of 30 dashed curves: arcs of every wedge kind, whole
+// outlines (equal rays), ellipses and pies, from a few pixels across to far
+// past the page, in the built-in styles and user dash tables, widths 1 to 7
+// with every cap, opaque and transparent gaps, clips, origins and mix modes.
+std::vector<std::uint32_t> DashedCurveScene(bool fast, int seed) {
+    plat::gdi::raster::SetFastPathsEnabled(fast);
+    Page page;
+    std::mt19937 rng(seed);
+    auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    HDC dc = page.dc();
+    const int rops[] = {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MASKPEN};
+    for (int n = 0; n < 30; ++n) {
+        SetROP2(dc, r(3) ? R2_COPYPEN : rops[r(4)]);
+        SetBkMode(dc, r(2) ? OPAQUE : TRANSPARENT);
+        SetBkColor(dc, RGB(r(256), r(256), r(256)));
+        HRGN rgn = r(3) == 0 ? CreateRectRgn(r(80) - 10, r(60) - 10, 80 + r(90), 60 + r(70)) : nullptr;
+        SelectClipRgn(dc, rgn);
+        if (rgn) DeleteObject(rgn);
+        SetViewportOrgEx(dc, r(20) - 10, r(20) - 10, nullptr);
+        const COLORREF colour = RGB(r(256), r(256), r(256));
+        const LOGBRUSH lb{BS_SOLID, colour, 0};
+        const DWORD table[4] = {DWORD(1 + r(9)), DWORD(1 + r(9)), DWORD(r(5)), DWORD(1 + r(5))};
+        const DWORD caps[3] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
+        const int width = r(2) ? 1 : 1 + r(7);
+        HPEN pen;
+        switch (r(3)) {
+            case 0:  // the built-in styles, cosmetic
+                pen = CreatePen(1 + r(4), r(2), colour);
+                break;
+            case 1:  // a user table, geometric, any width and cap
+                pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | caps[r(3)], width, &lb, 2 + 2 * r(2), table);
+                break;
+            default:  // the built-in styles, geometric
+                pen = ExtCreatePen(PS_GEOMETRIC | DWORD(1 + r(4)) | caps[r(3)], width, &lb, 0, nullptr);
+        }
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, r(2) ? GetStockObject(NULL_BRUSH) : GetStockObject(GRAY_BRUSH));
+        const int size = r(4) == 0 ? 8 : r(3) == 0 ? 500 : 150;
+        const int l = r(220) - 30, t = r(180) - 30, rr = l + r(size) - size / 4, b = t + r(size) - size / 4;
+        const int cx = (l + rr) / 2, cy = (t + b) / 2;
+        int xs, ys, xe, ye;
+        switch (r(4)) {
+            case 0: {  // opposite rays
+                const int dx = r(41) - 20, dy = r(41) - 20;
+                xs = cx + dx, ys = cy + dy, xe = cx - dx, ye = cy - dy;
+                break;
+            }
+            case 1: {  // equal rays: the whole outline
+                xs = xe = r(300) - 60, ys = ye = r(300) - 60;
+                break;
+            }
+            case 2:  // points at the centre
+                xs = r(2) ? cx : r(200), ys = r(2) ? cy : r(200), xe = cx, ye = cy;
+                break;
+            default:
+                xs = r(300) - 60, ys = r(300) - 60, xe = r(300) - 60, ye = r(300) - 60;
+        }
+        switch (r(4)) {
+            case 0:
+                Ellipse(dc, l, t, rr, b);
+                break;
+            case 1:
+                Pie(dc, l, t, rr, b, xs, ys, xe, ye);
+                break;
+            default:
+                Arc(dc, l, t, rr, b, xs, ys, xe, ye);
+        }
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(pen);
+    }
+    auto pixels = page.Pixels();
+    plat::gdi::raster::SetFastPathsEnabled(true);
+    return pixels;
+}
+
+TEST(GdiFastOutline, DashedCurvesMatchTheGeneralPath) {
+    for (int seed = 0; seed < 300; ++seed) {
+        const auto fast = DashedCurveScene(true, seed), slow = DashedCurveScene(false, seed);
+        ASSERT_EQ(fast, slow) << "seed " << seed << ": first difference at " << FirstDifference(fast, slow);
+    }
 }
 
 TEST(GdiFastOutline, PiesMatchTheGeneralPath) {

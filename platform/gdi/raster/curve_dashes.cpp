@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gdi/raster/curves.h"
@@ -139,17 +140,17 @@ OutlineOrder::OutlineOrder(const EllipseBox& box) : box_(box), a_(box.A()), b_(b
     total_ = n0_ + n180_ + 4 * quarter_ + 2 * axisUp_;
 }
 
-i64 OutlineOrder::R(i64 y) const {
+i64 OutlineOrder::RSolved(i64 y) const {
     if (y < box_.t || y >= box_.b) return cLend_;          // no pixels
     if (2 * y + 1 - box_.sumY > 0) y = box_.sumY - 1 - y;  // rows below the middle mirror those above
-    if (y >= tableFrom_ && y < tableFrom_ + static_cast<i64>(table_.size()))
-        return table_[static_cast<std::size_t>(y - tableFrom_)];
     const std::size_t slot = static_cast<std::size_t>(y & 3);
     if (cachedRow_[slot] == y) return cachedR_[slot];
-    // Rows are asked for near one another: step from the last one.
-    const i64 m =
-        lastM_ < 0 ? HalfWidth(a_, b_, 2 * y + 1 - box_.sumY) : HalfWidthFrom(a_, b_, 2 * y + 1 - box_.sumY, lastM_);
+    // Rows are mostly asked for near one another: step from the last one
+    // when it is near.
+    const i64 m = lastM_ < 0 || y - lastY_ > 4 || lastY_ - y > 4 ? HalfWidth(a_, b_, 2 * y + 1 - box_.sumY)
+                                                                 : HalfWidthFrom(a_, b_, 2 * y + 1 - box_.sumY, lastM_);
     lastM_ = m;
+    lastY_ = y;
     cachedRow_[slot] = y;
     cachedR_[slot] = FloorDiv(m + box_.sumX - 1, 2) + 1;
     return cachedR_[slot];
@@ -166,25 +167,17 @@ void OutlineOrder::KeepRows(i64 first, i64 end) const {
     lo = std::max(lo - 2, box_.t);
     if (hi < lo || hi - lo > (i64(1) << 16)) return;
     std::vector<i64> rows(static_cast<std::size_t>(hi - lo + 1));
-    for (i64 y = lo; y <= hi; ++y) rows[static_cast<std::size_t>(y - lo)] = R(y);
+    thread_local std::vector<int> ext;
+    if (hi < (i64(1) << 30) && lo > -(i64(1) << 30) &&
+        EllipseRows(box_, a_, b_, static_cast<int>(lo), static_cast<int>(hi + 1), ext)) {
+        // The same exact right ends, solved with running sums.
+        for (i64 y = lo; y <= hi; ++y)
+            rows[static_cast<std::size_t>(y - lo)] = ext[2 * static_cast<std::size_t>(y - lo) + 1];
+    } else {
+        for (i64 y = lo; y <= hi; ++y) rows[static_cast<std::size_t>(y - lo)] = R(y);
+    }
     table_ = std::move(rows);
     tableFrom_ = lo;
-}
-
-i64 OutlineOrder::F(i64 y) const {
-    if (y < tTop_) return 0;
-    const i64 whole = (box_.sumX & 1) == 0 ? 1 : 0;  // right of the centre in a row of one or two pixels
-    i64 f = topRight_ + (std::min(y, wReg_ - 1) - tTop_) * whole;
-    if (y >= wReg_) {
-        if (y < split_) {
-            f += R(y) - rWregBefore_;
-        } else if (split_ - 1 >= wReg_) {
-            f += rSplitBefore_ - rWregBefore_;
-        }
-        const i64 steep = std::max(wReg_, split_);
-        if (y >= steep) f += y - steep + 1;
-    }
-    return f;
 }
 
 bool OutlineOrder::Extent(i64 y, i64& x0, i64& x1) const {
@@ -213,58 +206,6 @@ Intervals OutlineOrder::OutlineOfRow(i64 y) const {
         out.Add(ClampFar(ir), ClampFar(r));
     }
     return out;
-}
-
-OutlineOrder::RowOrder OutlineOrder::Row(i64 y) const {
-    const i64 sumX = box_.sumX, sumY = box_.sumY;
-    const i64 b1 = n0_, b90 = b1 + quarter_, b2 = b90 + axisUp_, b180 = b2 + quarter_, b3 = b180 + n180_;
-    const i64 b270 = b3 + quarter_, b4 = b270 + axisUp_;
-    RowOrder o{};
-    const i64 Y = 2 * y + 1 - sumY;
-    if (Y == 0) {
-        const i64 rm = R(y), lm = sumX - rm;
-        if (midWhole_) {
-            const i64 centreFirst = (sumX & 1) != 0 ? 1 : 0;
-            o.right = centreFirst;
-            o.rightX = std::max(lm, cR_);
-            o.left = b180;
-            o.leftX = cLend_ - 1;
-        } else {
-            o.right = 0;
-            o.rightX = midQ_;
-            o.left = b180;
-            o.leftX = sumX - midQ_ - 1;
-        }
-        o.rightDir = 1;
-        o.leftDir = -1;
-        o.centre = 0;
-        return o;
-    }
-    const bool upper = Y < 0;
-    const i64 u = upper ? y : sumY - 1 - y;  // the row, or its mirror among the upper rows
-    const i64 r = R(u), l = sumX - r;
-    const bool whole = u < wReg_;
-    const i64 q = whole ? 0 : std::min(r - 1, R(u - 1));
-    const i64 rightFirst = whole ? std::max(l, cR_) : q;  // nearest the centre column, right of it
-    const i64 leftFirst = whole ? cLend_ - 1 : sumX - q - 1;
-    if (upper) {
-        o.right = b1 + quarter_ - F(u);  // rows from the middle up to u, each right to left
-        o.rightX = r - 1;
-        o.rightDir = -1;
-        o.centre = b90 + (wReg_ - 1 - u);
-        o.left = b2 + F(u - 1);  // rows from the top down to u, each right to left
-        o.leftX = leftFirst;
-        o.leftDir = -1;
-    } else {
-        o.left = b3 + quarter_ - F(u);  // rows from the middle down to y, each left to right
-        o.leftX = l;
-        o.leftDir = 1;
-        o.centre = b270 + (y - (sumY - wReg_));
-        o.right = b4 + F(u - 1);  // rows from the bottom up to y, each left to right
-        o.rightX = rightFirst;
-        o.rightDir = 1;
-    }
-    return o;
 }
 
 DevPoint OutlineOrder::PixelAt(i64 rank) const {
@@ -510,6 +451,145 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     }
 }
 
+// ThinDashedRows for a width-1 outline (no fill, no radii) of a figure whose
+// rows fit the plain row extents and whose walk fits the lit-position bits:
+// the same pixels. The rows' extents are solved once with running sums; an
+// upper row and its mirror below share their outline and are ranked together;
+// each outline piece is stepped along the walk one position per pixel rather
+// than ranked and reduced pixel by pixel. False when the figure does not
+// qualify (nothing done).
+bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge, const Pattern& pat,
+                           const Paint& pen, std::vector<Span>& lit, std::vector<Span>* gaps) {
+    const i64 total = pat.total();
+    if (total > (i64(1) << 20)) return false;
+    const bool arcWedge = wedge && wedge->kind != Wedge::Full;
+    if (arcWedge && !WedgeSteps::Fits(*wedge)) return false;
+    if (box.A() >= (1 << 14) || box.B() >= (1 << 14)) return false;
+    const RECT& c = dc.clip;
+    const int first = static_cast<int>(std::clamp<i64>(box.t, c.top, c.bottom));
+    const int end = static_cast<int>(std::clamp<i64>(box.b, c.top, c.bottom));
+    if (first >= end) return true;
+    const i64 sumX = box.sumX, sumY = box.sumY, start = pat.start;
+    // The upper rows (above the middle) whose row or mirror is in [first, end).
+    const i64 lastUpper = FloorDiv(sumY - 2, 2);
+    i64 uLo = INT64_MAX, uHi = INT64_MIN;
+    if (first <= lastUpper) uLo = first, uHi = std::min<i64>(end - 1, lastUpper);
+    const i64 lowFrom = std::max<i64>(first, sumY - 1 - lastUpper);  // first lower row in the clip
+    if (lowFrom < end) uLo = std::min(uLo, sumY - end), uHi = std::max(uHi, sumY - 1 - lowFrom);
+    const OutlineOrder& order = pat.order;
+    thread_local std::vector<int> ext;
+    if (uLo <= uHi && !EllipseRows(box, box.A(), box.B(), static_cast<int>(uLo - 1), static_cast<int>(uHi + 2), ext)) {
+        return false;
+    }
+    thread_local std::vector<std::uint64_t> litBits;
+    LitPositions(pat, litBits);
+    const std::uint64_t* bits = litBits.data();
+    // The wedge's rows [first, end), stepped once.
+    struct Cut {
+        int n, lo[2], hi[2];
+    };
+    thread_local std::vector<Cut> cuts;
+    if (arcWedge) {
+        cuts.resize(static_cast<std::size_t>(end - first));
+        WedgeSteps steps(*wedge, first);
+        for (Cut& cut : cuts) cut.n = steps.Bounds(cut.lo, cut.hi);
+    }
+    RunWriter on(lit);
+    RunWriter off(gaps ? *gaps : lit);  // (used only with gaps)
+    const int cl = c.left, cr = c.right;
+    // A plain copy of a solid colour without gaps writes the lit pixels in
+    // place: each lies on the outline once.
+    const bool direct = !gaps && pen.solid && pen.rop == R2_COPYPEN && !pen.nothing;
+    // Pixels [x0, x1) of row y, ranked from rank0 at x0 with `dir` per pixel.
+    auto part = [&](int y, i64 x0, i64 x1, i64 rank0, int dir) {
+        i64 pos = rank0 - start;
+        if (pos < 0) pos += total;
+        if (pos < 0 || pos >= total) pos = Mod(pos, total);
+        if (direct) {
+            std::uint32_t* const row = dc.Row(y);
+            const std::uint32_t color = pen.color;
+            for (i64 x = x0; x < x1; ++x) {
+                if ((bits[pos >> 6] >> (pos & 63)) & 1) row[x] = color;
+                pos += dir;
+                if (pos == total) pos = 0;
+                if (pos < 0) pos = total - 1;
+            }
+            return;
+        }
+        for (i64 x = x0; x < x1; ++x) {
+            const bool isLit = ((bits[pos >> 6] >> (pos & 63)) & 1) != 0;
+            if (isLit) {
+                on.Pixel(static_cast<int>(x), y);
+            } else if (gaps) {
+                off.Pixel(static_cast<int>(x), y);
+            }
+            pos += dir;
+            if (pos == total) pos = 0;
+            if (pos < 0) pos = total - 1;
+        }
+    };
+    // Pixels on the centre column (X = 0) rank by `centre`, those left of
+    // it by `left`, those right of it by `right`.
+    const bool centreColumn = (sumX & 1) != 0;
+    const i64 centreX = FloorDiv(sumX - 1, 2);  // last column with X <= 0
+    // The outline pieces of row y (in the clip's rows), ranked by `ranks`.
+    const Cut all{1, {cl, 0}, {cr, 0}};
+    auto row = [&](int y, const Intervals& outline, const OutlineOrder::RowOrder& ranks) {
+        const Cut& cut = arcWedge ? cuts[static_cast<std::size_t>(y - first)] : all;
+        for (int k = 0, side = 0; k < outline.n; side = side + 1 < cut.n ? side + 1 : (++k, 0)) {
+            const i64 x0 = std::max({outline.a[k], cut.lo[side], cl});
+            const i64 x1 = std::min({outline.b[k], cut.hi[side], cr});
+            if (x0 >= x1) continue;
+            const i64 leftEnd = std::min(x1, centreX + (centreColumn ? 0 : 1));
+            if (x0 < leftEnd) part(y, x0, leftEnd, ranks.left + ranks.leftDir * (x0 - ranks.leftX), ranks.leftDir);
+            if (centreColumn && x0 <= centreX && centreX < x1) part(y, centreX, centreX + 1, ranks.centre, 1);
+            const i64 rightFrom = std::max(x0, centreX + 1);
+            if (rightFrom < x1) {
+                part(y, rightFrom, x1, ranks.right + ranks.rightDir * (rightFrom - ranks.rightX), ranks.rightDir);
+            }
+        }
+    };
+    auto inClip = [&](i64 y) { return y >= first && y < end; };
+    // Rows ranked one by one: the top rows, and the middle row.
+    auto single = [&](i64 y) {
+        if (!inClip(y)) return;
+        const Intervals outline = order.OutlineOfRow(y);
+        if (!outline.Empty()) row(static_cast<int>(y), outline, order.Row(y));
+    };
+    for (i64 u = uLo; u <= uHi; ++u) {
+        const i64 mirror = sumY - 1 - u;
+        if (!order.Regular(u)) {
+            single(u);
+            single(mirror);
+            continue;
+        }
+        const int* e = &ext[2 * static_cast<std::size_t>(u - uLo)];  // rows u - 1, u, u + 1 at e[0 .. 5]
+        const int l = e[2], r = e[3];
+        if (l >= r) continue;
+        int il = l + 1, ir = r - 1;
+        if (e[0] < e[1] && e[4] < e[5]) {
+            il = std::max({il, e[0], e[4]});
+            ir = std::min({ir, e[1], e[5]});
+        } else {
+            ir = il;
+        }
+        Intervals outline;
+        if (il >= ir) {
+            outline.Add(l, r);
+        } else {
+            outline.Add(l, il);
+            outline.Add(ir, r);
+        }
+        OutlineOrder::RowOrder upper, lower;
+        order.RowPair(u, r, e[1], upper, lower);
+        if (inClip(u)) row(static_cast<int>(u), outline, upper);
+        if (inClip(mirror)) row(static_cast<int>(mirror), outline, lower);
+    }
+    // The middle row, which has no mirror.
+    if ((sumY & 1) != 0) single((sumY - 1) / 2);
+    return true;
+}
+
 struct Item {
     i64 pos, x, y;
 };
@@ -527,12 +607,83 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     const OutlineOrder& order = pat.order;
     // The ring's rows [top, bottom] (clipped) cut by `band` (when given) and
     // the arc's wedge.
+    // The ring's outer and inner rows near the clip, solved once when they
+    // fit the plain row extents.
+    const i64 margin = static_cast<i64>(std::ceil(hw)) + 1;
+    const int rowLo = static_cast<int>(std::clamp<i64>(box.t - margin, c.top, c.bottom));
+    const int rowHi = static_cast<int>(std::clamp<i64>(box.b + margin + 1, c.top, c.bottom));
+    thread_local std::vector<int> outerRows, innerRows;
+    const bool noInner = box.A() - shrink <= 0 || box.B() - shrink <= 0;
+    const bool rowsKept = FastPathsEnabled() && rowLo < rowHi &&
+                          EllipseRows(box, box.A() + grow, box.B() + grow, rowLo, rowHi, outerRows) &&
+                          (noInner || EllipseRows(box, box.A() - shrink, box.B() - shrink, rowLo, rowHi, innerRows));
+    auto kept = [](const std::vector<int>& rows, i64 at) {
+        Intervals out;
+        out.Add(rows[2 * static_cast<std::size_t>(at)], rows[2 * static_cast<std::size_t>(at) + 1]);
+        return out;
+    };
+    // The arc's wedge over those rows, stepped once.
+    thread_local std::vector<int> arcCuts;  // n, lo0, hi0, lo1, hi1 a row
+    const bool cutsKept = rowsKept && (!arcWedge || WedgeSteps::Fits(*wedge));
+    if (cutsKept && arcWedge) {
+        arcCuts.resize(5 * static_cast<std::size_t>(rowHi - rowLo));
+        WedgeSteps steps(*wedge, rowLo);
+        for (std::size_t k = 0; k < arcCuts.size(); k += 5) {
+            int* cut = &arcCuts[k];
+            int lo[2], hi[2];
+            cut[0] = steps.Bounds(lo, hi);
+            cut[1] = lo[0], cut[2] = hi[0], cut[3] = lo[1], cut[4] = hi[1];
+        }
+    }
+    // The ring's rows [y0, y1), all kept, cut by `band` (stepped, when
+    // given) and the arc's wedge, straight from the bounds.
+    auto keptRing = [&](i64 y0, i64 y1, const Wedge* band) {
+        std::optional<WedgeSteps> steps;
+        if (band) steps.emplace(*band, static_cast<int>(y0));
+        for (i64 y = y0; y < y1; ++y) {
+            int bl[2] = {-kFar, 0}, bh[2] = {kFar, 0}, bn = 1;
+            if (steps) bn = steps->Bounds(bl, bh);
+            const std::size_t at = static_cast<std::size_t>(y - rowLo);
+            const int ol = outerRows[2 * at], oh = outerRows[2 * at + 1];
+            if (ol >= oh) continue;
+            // The outer row less the inner one: up to two pieces.
+            int pl[2] = {ol, 0}, ph[2] = {oh, 0}, pn = 1;
+            if (!noInner && innerRows[2 * at] < innerRows[2 * at + 1]) {
+                const int il = innerRows[2 * at], ih = innerRows[2 * at + 1];
+                pn = 0;
+                if (ol < std::min(oh, il)) pl[pn] = ol, ph[pn] = std::min(oh, il), ++pn;
+                if (std::max(ol, ih) < oh) pl[pn] = std::max(ol, ih), ph[pn] = oh, ++pn;
+            }
+            const int* cut = arcWedge ? &arcCuts[5 * at] : nullptr;
+            const int cn = cut ? cut[0] : 1;
+            for (int p = 0; p < pn; ++p) {
+                for (int b = 0; b < bn; ++b) {
+                    const int s0 = std::max(pl[p], bl[b]), e0 = std::min(ph[p], bh[b]);
+                    if (s0 >= e0) continue;
+                    for (int k = 0; k < cn; ++k) {
+                        const int s1 = cut ? std::max(s0, cut[1 + 2 * k]) : s0;
+                        const int e1 = cut ? std::min(e0, cut[2 + 2 * k]) : e0;
+                        if (s1 < e1) out.push_back(Span{static_cast<int>(y), s1, e1});
+                    }
+                }
+            }
+        }
+    };
     auto ring = [&](i64 top, i64 bottom, const Wedge* band) {
         const i64 y0 = std::clamp<i64>(top, c.top, c.bottom), y1 = std::clamp<i64>(bottom + 1, c.top, c.bottom);
+        if (cutsKept && y0 >= rowLo && y1 <= rowHi &&
+            (!band || (band->kind != Wedge::Full && WedgeSteps::Fits(*band)))) {
+            keptRing(y0, y1, band);
+            return;
+        }
         for (i64 y = y0; y < y1; ++y) {
-            const Intervals outer = box.Row(box.A() + grow, box.B() + grow, y);
+            const bool fromKept = rowsKept && y >= rowLo && y < rowHi;
+            const Intervals outer = fromKept ? kept(outerRows, y - rowLo) : box.Row(box.A() + grow, box.B() + grow, y);
             if (outer.Empty()) continue;
-            Intervals r = Minus(outer, box.Row(box.A() - shrink, box.B() - shrink, y));
+            const Intervals inner = !fromKept ? box.Row(box.A() - shrink, box.B() - shrink, y)
+                                    : noInner ? Intervals{}
+                                              : kept(innerRows, y - rowLo);
+            Intervals r = Minus(outer, inner);
             if (band) r = Intersect(r, band->Row(y));
             if (arcWedge) r = Intersect(r, wedge->Row(y));
             EmitRow(out, static_cast<int>(y), r);
@@ -563,7 +714,6 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
             EmitRow(out, s.y, iv);
         }
     };
-    const i64 margin = static_cast<i64>(std::ceil(hw)) + 1;
     if (pen.endCap == PS_ENDCAP_SQUARE && double(pen.width) > double(pat.dash.LongestGap()) + 1) {
         // Square caps wider than every gap close the gaps: the dashes make
         // one band, the whole ring when the curve is closed, and from the
@@ -588,15 +738,35 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     thread_local std::vector<Item> items;
     items.clear();
     const i64 first = std::max<i64>(box.t, c.top - reach), end = std::min<i64>(box.b, c.bottom + reach);
+    // The fast paths keep the rows' right ends, step the arc's wedge down
+    // the rows and look the pattern up in the lit-position bits.
+    const bool fast = FastPathsEnabled() && first < end;
+    if (fast) order.KeepRows(first, end);
+    std::optional<WedgeSteps> steps;
+    if (fast && arcWedge && WedgeSteps::Fits(*wedge) && first > -kFar && end < kFar) {
+        steps.emplace(*wedge, static_cast<int>(first));
+    }
+    thread_local std::vector<std::uint64_t> litBits;
+    litBits.clear();
+    if (fast) LitPositions(pat, litBits);
+    const i64 total = pat.total();
     for (i64 y = first; y < end; ++y) {
         Intervals curve = order.OutlineOfRow(y);
-        if (arcWedge) curve = Intersect(curve, wedge->Row(y));
+        if (arcWedge) curve = Intersect(curve, steps ? steps->Row() : wedge->Row(y));
         if (curve.Empty()) continue;
         const OutlineOrder::RowOrder ranks = order.Row(y);
         for (int k = 0; k < curve.n; ++k) {
             const i64 x0 = std::max<i64>(curve.a[k], c.left - reach), x1 = std::min<i64>(curve.b[k], c.right + reach);
             for (i64 x = x0; x < x1; ++x) {
-                const i64 pos = pat.AtRank(ranks.Rank(x, box.sumX));
+                const i64 rank = ranks.Rank(x, box.sumX);
+                if (!litBits.empty() && rank >= 0 && rank < total) {
+                    const i64 pos = rank >= pat.start ? rank - pat.start : rank - pat.start + total;
+                    if (pos < pat.arcLen && ((litBits[static_cast<std::size_t>(pos >> 6)] >> (pos & 63)) & 1) != 0) {
+                        items.push_back(Item{pos, x, y});
+                    }
+                    continue;
+                }
+                const i64 pos = pat.AtRank(rank);
                 if (pos < pat.arcLen && pat.LitAt(pos)) items.push_back(Item{pos, x, y});
             }
         }
@@ -660,8 +830,10 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
     dc.spans.clear();
     dc.spans2.clear();
     const DevPoint centre = Centre(box);
-    const DevPoint endPoint = wedge ? RadiusEnd(box, wedge->ex, wedge->ey) : centre;
-    const DevPoint startPoint = wedge ? RadiusEnd(box, wedge->sx, wedge->sy) : centre;
+    // Where the radii of a pie end (only pies have them).
+    const bool pieRadii = wedge && figure == Figure::Pie;
+    const DevPoint endPoint = pieRadii ? RadiusEnd(box, wedge->ex, wedge->ey) : centre;
+    const DevPoint startPoint = pieRadii ? RadiusEnd(box, wedge->sx, wedge->sy) : centre;
     if (thin) {
         const Radii radii{centre,
                           wedge ? wedge->sx : 1,
@@ -672,8 +844,11 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
                           box.sumY,
                           arcLen,
                           std::max(std::llabs(endPoint.x - centre.x), std::llabs(endPoint.y - centre.y))};
-        ThinDashedRows(dc, box, wedge, figure, pat, figure == Figure::Pie && arcWedge ? &radii : nullptr, dc.spans,
-                       opaqueGaps ? &gaps : nullptr);
+        if (!FastPathsEnabled() || figure != Figure::Outline ||
+            !FastThinDashedOutline(dc, box, wedge, pat, pen, dc.spans, opaqueGaps ? &gaps : nullptr)) {
+            ThinDashedRows(dc, box, wedge, figure, pat, figure == Figure::Pie && arcWedge ? &radii : nullptr, dc.spans,
+                           opaqueGaps ? &gaps : nullptr);
+        }
     } else {
         WideDashedRuns(dc, box, wedge, pat, dc.spans);
         // The fill: the inner ellipse, cut by the wedge for pies.

@@ -13,6 +13,7 @@
 // radius costs time in proportion to its visible part only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,12 @@ class OutlineOrder {
     };
     // The ranks of row y (a row of the box that holds pixels of the outline).
     RowOrder Row(i64 y) const;
+    // Whether upper row u is regular: below the top rows of one or two
+    // pixels and above the middle.
+    bool Regular(i64 u) const { return u >= wReg_ && 2 * u + 1 - box_.sumY < 0; }
+    // Row(u) and Row(sumY - 1 - u) of a regular upper row u at once, from
+    // its right end r = R(u) and that of the row above, rAbove = R(u - 1).
+    void RowPair(i64 u, i64 r, i64 rAbove, RowOrder& upper, RowOrder& lower) const;
     i64 Rank(i64 x, i64 y) const { return Row(y).Rank(x, box_.sumX); }
 
     // The outline pixel of a rank in [0, Total()).
@@ -77,8 +84,19 @@ class OutlineOrder {
     void KeepRows(i64 first, i64 end) const;
 
   private:
-    i64 R(i64 y) const;  // right end (exclusive) of row y, as if symmetric rows went on above the top
-    i64 F(i64 y) const;  // outline pixels right of the centre column in the upper rows up to y
+    // Right end (exclusive) of row y, as if symmetric rows went on above the
+    // top: from the rows kept by KeepRows when it holds them.
+    i64 R(i64 y) const {
+        if (y >= box_.t && y < box_.b) {
+            const i64 u = 2 * y + 1 - box_.sumY > 0 ? box_.sumY - 1 - y : y;  // rows below mirror those above
+            const std::uint64_t k = static_cast<std::uint64_t>(u - tableFrom_);
+            if (k < table_.size()) return table_[static_cast<std::size_t>(k)];
+        }
+        return RSolved(y);
+    }
+    i64 RSolved(i64 y) const;
+    i64 F(i64 y) const;            // outline pixels right of the centre column in the upper rows up to y
+    i64 FAt(i64 y, i64 ry) const;  // F(y) given ry = R(y) (needed only for rows in [wReg_, split_))
 
     EllipseBox box_;
     i64 a_, b_;
@@ -87,6 +105,7 @@ class OutlineOrder {
     mutable i64 cachedRow_[4] = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
     mutable i64 cachedR_[4] = {};
     mutable i64 lastM_ = -1;  // the half-width last worked out
+    mutable i64 lastY_ = 0;   // of that row
     // R of the upper rows from tableFrom_ on, kept by KeepRows.
     mutable std::vector<i64> table_;
     mutable i64 tableFrom_ = 0;
@@ -107,6 +126,102 @@ class OutlineOrder {
     i64 n0_, n180_;     // pixels on the rays of angle 0 and 180
     i64 total_;
 };
+
+// Inline: painters ask for these row after row.
+inline i64 OutlineOrder::F(i64 y) const {
+    return FAt(y, y >= wReg_ && y < split_ ? R(y) : 0);
+}
+
+inline i64 OutlineOrder::FAt(i64 y, i64 ry) const {
+    if (y < tTop_) return 0;
+    const i64 whole = (box_.sumX & 1) == 0 ? 1 : 0;  // right of the centre in a row of one or two pixels
+    i64 f = topRight_ + (std::min(y, wReg_ - 1) - tTop_) * whole;
+    if (y >= wReg_) {
+        if (y < split_) {
+            f += ry - rWregBefore_;
+        } else if (split_ - 1 >= wReg_) {
+            f += rSplitBefore_ - rWregBefore_;
+        }
+        const i64 steep = std::max(wReg_, split_);
+        if (y >= steep) f += y - steep + 1;
+    }
+    return f;
+}
+
+inline OutlineOrder::RowOrder OutlineOrder::Row(i64 y) const {
+    const i64 sumX = box_.sumX, sumY = box_.sumY;
+    const i64 b1 = n0_, b90 = b1 + quarter_, b2 = b90 + axisUp_, b180 = b2 + quarter_, b3 = b180 + n180_;
+    const i64 b270 = b3 + quarter_, b4 = b270 + axisUp_;
+    RowOrder o{};
+    const i64 Y = 2 * y + 1 - sumY;
+    if (Y == 0) {
+        const i64 rm = R(y), lm = sumX - rm;
+        if (midWhole_) {
+            const i64 centreFirst = (sumX & 1) != 0 ? 1 : 0;
+            o.right = centreFirst;
+            o.rightX = std::max(lm, cR_);
+            o.left = b180;
+            o.leftX = cLend_ - 1;
+        } else {
+            o.right = 0;
+            o.rightX = midQ_;
+            o.left = b180;
+            o.leftX = sumX - midQ_ - 1;
+        }
+        o.rightDir = 1;
+        o.leftDir = -1;
+        o.centre = 0;
+        return o;
+    }
+    const bool upper = Y < 0;
+    const i64 u = upper ? y : sumY - 1 - y;  // the row, or its mirror among the upper rows
+    const i64 r = R(u), l = sumX - r;
+    const bool whole = u < wReg_;
+    const i64 q = whole ? 0 : std::min(r - 1, R(u - 1));
+    const i64 rightFirst = whole ? std::max(l, cR_) : q;  // nearest the centre column, right of it
+    const i64 leftFirst = whole ? cLend_ - 1 : sumX - q - 1;
+    if (upper) {
+        o.right = b1 + quarter_ - F(u);  // rows from the middle up to u, each right to left
+        o.rightX = r - 1;
+        o.rightDir = -1;
+        o.centre = b90 + (wReg_ - 1 - u);
+        o.left = b2 + F(u - 1);  // rows from the top down to u, each right to left
+        o.leftX = leftFirst;
+        o.leftDir = -1;
+    } else {
+        o.left = b3 + quarter_ - F(u);  // rows from the middle down to y, each left to right
+        o.leftX = l;
+        o.leftDir = 1;
+        o.centre = b270 + (y - (sumY - wReg_));
+        o.right = b4 + F(u - 1);  // rows from the bottom up to y, each left to right
+        o.rightX = rightFirst;
+        o.rightDir = 1;
+    }
+    return o;
+}
+
+inline void OutlineOrder::RowPair(i64 u, i64 r, i64 rAbove, RowOrder& up, RowOrder& low) const {
+    const i64 sumX = box_.sumX, sumY = box_.sumY;
+    const i64 b1 = n0_, b90 = b1 + quarter_, b2 = b90 + axisUp_, b180 = b2 + quarter_, b3 = b180 + n180_;
+    const i64 b270 = b3 + quarter_, b4 = b270 + axisUp_;
+    const i64 q = std::min(r - 1, rAbove);
+    const i64 fu = FAt(u, r), fAbove = FAt(u - 1, rAbove);
+    up.right = b1 + quarter_ - fu;
+    up.rightX = r - 1;
+    up.rightDir = -1;
+    up.centre = b90 + (wReg_ - 1 - u);
+    up.left = b2 + fAbove;
+    up.leftX = sumX - q - 1;
+    up.leftDir = -1;
+    const i64 y = sumY - 1 - u;
+    low.left = b3 + quarter_ - fu;
+    low.leftX = sumX - r;
+    low.leftDir = 1;
+    low.centre = b270 + (y - (sumY - wReg_));
+    low.right = b4 + fAbove;
+    low.rightX = q;
+    low.rightDir = 1;
+}
 
 // The end of a pie's radius along the ray from the box centre through the
 // doubled direction (dx, dy): the last pixel of the line from the centre

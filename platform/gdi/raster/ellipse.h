@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "gdi/raster/spans.h"
 #include "gdi/raster/step.h"
@@ -125,6 +126,17 @@ struct Wedge {
             if (c <= 0) out.Add(-kFar, kFar);
             return out;
         }
+        const i64 lim = i64(1) << 61;
+        if (c > -lim && c < lim && sumX > -lim && sumX < lim) {
+            // The same roundings in 64 bits, for everyday sizes.
+            const i64 c64 = static_cast<i64>(c);
+            if (cx > 0) {
+                out.Add(ClampFar(CeilDivAny(CeilDivAny(c64, cx) + sumX, 2)), kFar);
+            } else {
+                out.Add(-kFar, ClampFar(FloorDivAny(FloorDivAny(c64, cx) + sumX, 2) + 1));
+            }
+            return out;
+        }
         if (cx > 0) {
             const i128 k = CeilDiv128(c, cx);  // 2x - sumX >= k
             out.Add(ClampFar(CeilDiv128(k + sumX, 2)), kFar);
@@ -170,5 +182,153 @@ struct Wedge {
         return Union(u);
     }
 };
+
+// One half-plane of a wedge, Wedge::HalfPlane(cx, c(y), sumX) with c linear
+// in y, stepped row by row without dividing. For cx > 0 the first pixel is
+// ceil((c + sumX cx) / 2cx), for cx < 0 the end is
+// floor((-c - sumX cx) / -2cx) + 1: the two roundings of HalfPlane folded
+// into one. Kept as quotient and remainder.
+class HalfPlaneSteps {
+  public:
+    // c(y) = c0 + dc (y - y0), from row y0 on.
+    void Init(i64 cx, i64 c0, i64 dc, i64 sumX) {
+        cx_ = cx;
+        if (cx == 0) {
+            q_ = c0;  // c itself: the row is whole when c <= 0
+            dq_ = dc;
+            return;
+        }
+        const i64 sign = cx > 0 ? 1 : -1;
+        d_ = 2 * cx * sign;
+        const i64 n = (c0 + sumX * cx) * sign;
+        const i64 dn = dc * sign;
+        dq_ = FloorDiv(dn, d_);
+        dr_ = dn - dq_ * d_;
+        if (cx > 0) {
+            q_ = -FloorDiv(-n, d_);  // ceil(n / d)
+            r_ = q_ * d_ - n;        // in [0, d)
+        } else {
+            q_ = FloorDiv(n, d_);
+            r_ = n - q_ * d_;  // in [0, d)
+        }
+    }
+    Intervals Row() const {
+        Intervals out;
+        if (cx_ == 0) {
+            if (q_ <= 0) out.Add(-kFar, kFar);
+        } else if (cx_ > 0) {
+            out.Add(static_cast<int>(std::clamp<i64>(q_, -kFar, kFar)), kFar);
+        } else {
+            out.Add(-kFar, static_cast<int>(std::clamp<i64>(q_ + 1, -kFar, kFar)));
+        }
+        return out;
+    }
+    // Row() as plain bounds [lo, hi); lo >= hi when the row is empty.
+    void Bounds(int& lo, int& hi) const {
+        if (cx_ == 0) {
+            lo = q_ <= 0 ? -kFar : 0;
+            hi = q_ <= 0 ? kFar : 0;
+        } else if (cx_ > 0) {
+            lo = static_cast<int>(std::clamp<i64>(q_, -kFar, kFar));
+            hi = kFar;
+        } else {
+            lo = -kFar;
+            hi = static_cast<int>(std::clamp<i64>(q_ + 1, -kFar, kFar));
+        }
+    }
+    void Next() {
+        if (cx_ == 0) {
+            q_ += dq_;
+            return;
+        }
+        q_ += dq_;
+        if (cx_ > 0) {
+            r_ -= dr_;
+            if (r_ < 0) {
+                r_ += d_;
+                ++q_;
+            }
+        } else {
+            r_ += dr_;
+            if (r_ >= d_) {
+                r_ -= d_;
+                ++q_;
+            }
+        }
+    }
+
+  private:
+    i64 cx_ = 0, d_ = 1, q_ = 0, r_ = 0, dq_ = 0, dr_ = 0;
+};
+
+// A wedge's rows stepped down from row y0, one row per call, for figures
+// that walk their rows in order. Only for the small coordinates that
+// EllipseRows also takes.
+class WedgeSteps {
+  public:
+    WedgeSteps(const Wedge& w, int y0) : w_(w), y_(y0) {
+        const i64 py = 2 * i64(y0) - w.sumY;
+        from_.Init(w.sy, w.sx * py, 2 * w.sx, w.sumX);
+        to_.Init(-w.ey, -w.ex * py, -2 * w.ex, w.sumX);
+    }
+    static bool Fits(const Wedge& w) {
+        const i64 lim = i64(1) << 30;
+        return std::max({std::llabs(w.sx), std::llabs(w.sy), std::llabs(w.ex), std::llabs(w.ey), std::llabs(w.sumX),
+                         std::llabs(w.sumY)}) < lim;
+    }
+    int NextY() const { return y_; }
+    Intervals Row() {
+        const Intervals r = w_.kind == Wedge::Half ? from_.Row() : w_.Combine(from_.Row(), to_.Row());
+        from_.Next();
+        to_.Next();
+        ++y_;
+        return r;
+    }
+
+    // Row() as up to two disjoint bounds [lo[k], hi[k]), their count
+    // returned (an empty row may come as one empty pair).
+    int Bounds(int lo[2], int hi[2]) {
+        int fl, fr, n = 1;
+        from_.Bounds(fl, fr);
+        if (w_.kind == Wedge::Half) {
+            lo[0] = fl;
+            hi[0] = fr;
+        } else {
+            int tl, tr;
+            to_.Bounds(tl, tr);
+            if (w_.kind == Wedge::Convex) {
+                lo[0] = std::max(fl, tl);
+                hi[0] = std::min(fr, tr);
+            } else if (fl >= fr || tl >= tr || std::max(fl, tl) <= std::min(fr, tr)) {
+                // One of them empty, or the two overlap or touch: one interval.
+                lo[0] = fl >= fr ? tl : tl >= tr ? fl : std::min(fl, tl);
+                hi[0] = fl >= fr ? tr : tl >= tr ? fr : std::max(fr, tr);
+            } else {
+                const bool fromFirst = fl < tl;
+                lo[0] = fromFirst ? fl : tl;
+                hi[0] = fromFirst ? fr : tr;
+                lo[1] = fromFirst ? tl : fl;
+                hi[1] = fromFirst ? tr : fr;
+                n = 2;
+            }
+        }
+        from_.Next();
+        to_.Next();
+        ++y_;
+        return n;
+    }
+
+  private:
+    const Wedge& w_;
+    int y_;
+    HalfPlaneSteps from_, to_;
+};
+
+// Row extents [left, right) of the ellipse with doubled semi-axes a, bb for
+// rows [y0, y1), two ints a row, exactly what EllipseBox::Row gives (an
+// empty row as two equal ints). Solved with running sums, no division or
+// square root after the first row. False when the box is too large for
+// 64-bit arithmetic.
+bool EllipseRows(const EllipseBox& box, i64 a, i64 bb, int y0, int y1, std::vector<int>& ext);
 
 }  // namespace plat::gdi::raster

@@ -28,114 +28,6 @@ namespace plat::gdi::raster {
 
 namespace {
 
-// One half-plane of a wedge, Wedge::HalfPlane(cx, c(y), sumX) with c linear
-// in y, stepped row by row without dividing. For cx > 0 the first pixel is
-// ceil((c + sumX cx) / 2cx), for cx < 0 the end is
-// floor((-c - sumX cx) / -2cx) + 1: the two roundings of HalfPlane folded
-// into one. Kept as quotient and remainder.
-class HalfPlaneSteps {
-  public:
-    // c(y) = c0 + dc (y - y0), from row y0 on.
-    void Init(i64 cx, i64 c0, i64 dc, i64 sumX) {
-        cx_ = cx;
-        if (cx == 0) {
-            q_ = c0;  // c itself: the row is whole when c <= 0
-            dq_ = dc;
-            return;
-        }
-        const i64 sign = cx > 0 ? 1 : -1;
-        d_ = 2 * cx * sign;
-        const i64 n = (c0 + sumX * cx) * sign;
-        const i64 dn = dc * sign;
-        dq_ = FloorDiv(dn, d_);
-        dr_ = dn - dq_ * d_;
-        if (cx > 0) {
-            q_ = -FloorDiv(-n, d_);  // ceil(n / d)
-            r_ = q_ * d_ - n;        // in [0, d)
-        } else {
-            q_ = FloorDiv(n, d_);
-            r_ = n - q_ * d_;  // in [0, d)
-        }
-    }
-    Intervals Row() const {
-        Intervals out;
-        if (cx_ == 0) {
-            if (q_ <= 0) out.Add(-kFar, kFar);
-        } else if (cx_ > 0) {
-            out.Add(static_cast<int>(std::clamp<i64>(q_, -kFar, kFar)), kFar);
-        } else {
-            out.Add(-kFar, static_cast<int>(std::clamp<i64>(q_ + 1, -kFar, kFar)));
-        }
-        return out;
-    }
-    // Row() as plain bounds [lo, hi); lo >= hi when the row is empty.
-    void Bounds(int& lo, int& hi) const {
-        if (cx_ == 0) {
-            lo = q_ <= 0 ? -kFar : 0;
-            hi = q_ <= 0 ? kFar : 0;
-        } else if (cx_ > 0) {
-            lo = static_cast<int>(std::clamp<i64>(q_, -kFar, kFar));
-            hi = kFar;
-        } else {
-            lo = -kFar;
-            hi = static_cast<int>(std::clamp<i64>(q_ + 1, -kFar, kFar));
-        }
-    }
-    void Next() {
-        if (cx_ == 0) {
-            q_ += dq_;
-            return;
-        }
-        q_ += dq_;
-        if (cx_ > 0) {
-            r_ -= dr_;
-            if (r_ < 0) {
-                r_ += d_;
-                ++q_;
-            }
-        } else {
-            r_ += dr_;
-            if (r_ >= d_) {
-                r_ -= d_;
-                ++q_;
-            }
-        }
-    }
-
-  private:
-    i64 cx_ = 0, d_ = 1, q_ = 0, r_ = 0, dq_ = 0, dr_ = 0;
-};
-
-// A wedge's rows stepped down from row y0, one row per call, for figures
-// that walk their rows in order. Only for the small coordinates that
-// EllipseRows also takes.
-class WedgeSteps {
-  public:
-    WedgeSteps(const Wedge& w, int y0) : w_(w), y_(y0) {
-        const i64 py = 2 * i64(y0) - w.sumY;
-        from_.Init(w.sy, w.sx * py, 2 * w.sx, w.sumX);
-        to_.Init(-w.ey, -w.ex * py, -2 * w.ex, w.sumX);
-    }
-    static bool Fits(const Wedge& w) {
-        const i64 lim = i64(1) << 30;
-        return std::max({std::llabs(w.sx), std::llabs(w.sy), std::llabs(w.ex), std::llabs(w.ey), std::llabs(w.sumX),
-                         std::llabs(w.sumY)}) < lim;
-    }
-    int NextY() const { return y_; }
-    Intervals Row() {
-        const Intervals r = w_.kind == Wedge::Half ? from_.Row() : w_.Combine(from_.Row(), to_.Row());
-        from_.Next();
-        to_.Next();
-        ++y_;
-        return r;
-    }
-
-  private:
-    const Wedge& w_;
-    int y_;
-    HalfPlaneSteps from_, to_;
-};
-
 // Rows [lo, hi) of a figure cut to the clip's rows [top, bottom): the
 // first and the end as ints, first >= end when none is left.
 struct RowRange {
@@ -249,66 +141,6 @@ struct RegionRows {
         return r;
     }
 };
-
-// Row extents [left, right) of the ellipse with doubled semi-axes a, bb for
-// rows [y0, y1), exactly what EllipseBox::Row gives. Rows y and
-// sumY - 1 - y mirror each other, so only the upper half is solved: going
-// down it the half-width m only grows, and the test (m + 1)^2 b^2 <= rhs is
-// kept as running sums, so no row multiplies or takes a square root after
-// the first. False when the box is too large for 64-bit arithmetic.
-bool EllipseRows(const EllipseBox& box, i64 a, i64 bb, int y0, int y1, std::vector<int>& ext) {
-    if (a <= 0 || bb <= 0 || a >= (1 << 14) || bb >= (1 << 14)) return false;
-    ext.resize(2 * static_cast<std::size_t>(y1 - y0));
-    const i64 a2 = a * a, b2 = bb * bb;
-    // Rows of the ellipse: Y = 2y + 1 - sumY within [-bb, bb].
-    const i64 top = CeilDivAny(box.sumY - 1 - bb, 2), bottom = FloorDivAny(box.sumY - 1 + bb, 2);
-    const i64 mid = FloorDivAny(box.sumY - 1, 2);  // last row of the upper half
-    auto mirror = [&](i64 y) { return y <= mid ? y : box.sumY - 1 - y; };
-    // Upper-half rows needed, [ua, ub].
-    i64 ua = mid + 1, ub = mid;
-    for (i64 y : {i64(y0), i64(y1) - 1}) {
-        const i64 u = std::clamp<i64>(mirror(std::clamp<i64>(y, top, bottom)), top, mid);
-        ua = std::min(ua, u);
-        ub = std::max(ub, u);
-    }
-    if (y0 <= mid && mid < y1) ub = mid;
-    ub = std::min(ub, mid);
-    thread_local std::vector<int> half;
-    half.resize(ub >= ua ? static_cast<std::size_t>(ub - ua + 1) : 0);
-    if (ub >= ua) {
-        i64 Y = 2 * ua + 1 - box.sumY;
-        i64 rhs = a2 * (b2 - Y * Y);
-        i64 m = static_cast<i64>(double(a) * std::sqrt(std::max(0.0, 1.0 - (double(Y) / bb) * (double(Y) / bb))));
-        while (m > 0 && m * m * b2 > rhs) --m;
-        while ((m + 1) * (m + 1) * b2 <= rhs) ++m;
-        i64 next = (m + 1) * (m + 1) * b2;  // (m + 1)^2 b^2
-        i64 step = (2 * m + 3) * b2;        // what the next ++m adds to it
-        for (i64 u = ua;; ++u) {
-            while (next <= rhs) {
-                next += step;
-                step += 2 * b2;
-                ++m;
-            }
-            half[static_cast<std::size_t>(u - ua)] = static_cast<int>(m);
-            if (u == ub) break;
-            rhs -= a2 * (4 * Y + 4);
-            Y += 2;
-        }
-    }
-    for (int y = y0; y < y1; ++y) {
-        int* e = &ext[2 * static_cast<std::size_t>(y - y0)];
-        if (y < top || y > bottom) {
-            e[0] = e[1] = 0;
-            continue;
-        }
-        const i64 m = half[static_cast<std::size_t>(mirror(y) - ua)];
-        const i64 x0 = FloorDiv(box.sumX - m, 2);
-        const i64 x1 = FloorDiv(m + box.sumX - 1, 2) + 1;
-        e[0] = static_cast<int>(x0);
-        e[1] = static_cast<int>(std::max(x0, x1));
-    }
-    return true;
-}
 
 // The box's rows that lie inside the clip, [y0, y1); none when y0 >= y1.
 struct ClipRows {
@@ -804,6 +636,62 @@ bool FastThinPie(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const
     return true;
 }
 
+// The width-1 outline of an arc whose wedge the half-plane steps can follow:
+// the fast form of ThinEllipseFigure for an outline cut by a wedge. A row's
+// outline is one or two pieces from the ellipse's row extents and those of
+// its neighbours, as in FastThinEllipse, and the wedge's row is one interval
+// (convex, half) or the union of its two half-planes (reflex), stepped row by
+// row. False when the figure does not qualify.
+bool FastThinArc(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const Paint& pen) {
+    if (w.kind == Wedge::Full || !WedgeSteps::Fits(w)) return false;
+    const RECT& c = dc.clip;
+    const ClipRows rows = RowsInClip(dc, box);
+    const int y0 = rows.y0;
+    const int y1 = rows.y1;
+    if (y0 >= y1 || pen.nothing) return true;
+    std::vector<int>& ext = dc.ints;
+    if (!EllipseRowsAround(box, rows, ext)) return false;
+    WedgeSteps steps(w, y0);
+    const int cl = c.left, cr = c.right;
+    // Outline pieces are mostly a pixel or two: a plain copy of a solid pen
+    // writes them in place rather than through the span routine.
+    const bool direct = pen.solid && pen.rop == R2_COPYPEN;
+    // Piece [x0, x1) of row y cut by the wedge's intervals and the clip.
+    int wl[2], wr[2], wn = 0;
+    auto piece = [&](int y, int x0, int x1) {
+        for (int k = 0; k < wn; ++k) {
+            const int s = std::max({x0, wl[k], cl}), e = std::min({x1, wr[k], cr});
+            if (s >= e) continue;
+            if (direct && e - s <= 8) {
+                std::uint32_t* row = dc.Row(y);
+                for (int x = s; x < e; ++x) row[x] = pen.color;
+            } else {
+                pen.Run(y, s, e);
+            }
+        }
+    };
+    const int* e = ext.data();  // rows y - 1, y, y + 1 at e[0 .. 5]
+    for (int y = y0; y < y1; ++y, e += 2) {
+        wn = steps.Bounds(wl, wr);
+        const int l = e[2], r = e[3];
+        if (l >= r || (wn == 1 && wl[0] >= wr[0])) continue;
+        int il = l + 1, ir = r - 1;
+        if (e[0] < e[1] && e[4] < e[5]) {
+            il = std::max({il, e[0], e[4]});
+            ir = std::min({ir, e[1], e[5]});
+        } else {
+            ir = il;
+        }
+        if (il >= ir) {
+            piece(y, l, r);
+        } else {
+            piece(y, l, il);
+            piece(y, ir, r);
+        }
+    }
+    return true;
+}
+
 // SolidEllipseOutline with its template arguments picked from the pen and
 // from whether the box lies inside the clip.
 bool SolidEllipseOutlineAny(DeviceContext& dc, const EllipseBox& box, const Paint& pen) {
@@ -980,6 +868,7 @@ void EllipseFamily(DeviceContext& dc, const EllipseBox& box, const DevPoint* sta
             return;
         }
         if (FastPathsEnabled() && figure == Figure::Pie && w && FastThinPie(dc, box, *w, pen, brush)) return;
+        if (FastPathsEnabled() && figure == Figure::Outline && w && FastThinArc(dc, box, *w, pen)) return;
         ThinEllipseFigure(dc, box, w, figure, pen, brush);
         return;
     }
