@@ -10,6 +10,8 @@
 //     and the close box ends it.
 //
 //   node tests/web/browser_check.mjs BUILD_DIR OUT_DIR DESKTOP_PNG
+//   node tests/web/browser_check.mjs --fps BUILD_DIR
+//       prints the frames per second animation_fps.html reports (no checks)
 //
 // Needs Debian's chromium, python3 and a web build holding tulo_demo.html and
 // web_check.html. OUT_DIR receives web_demo.png, a screenshot of the demo page.
@@ -19,8 +21,9 @@ import {tmpdir} from 'node:os';
 import {join, dirname} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-const [buildDir, outDir, desktopPng] = process.argv.slice(2);
-if (!desktopPng) {
+const fpsOnly = process.argv[2] === '--fps';
+const [buildDir, outDir, desktopPng] = process.argv.slice(fpsOnly ? 3 : 2);
+if (!fpsOnly && !desktopPng) {
   console.error('usage: node browser_check.mjs BUILD_DIR OUT_DIR DESKTOP_PNG');
   process.exit(2);
 }
@@ -118,6 +121,12 @@ try {
   const send = await devtools();
   await send('Page.enable');
   await send('Runtime.enable');
+  if (fpsOnly) {
+    await send('Page.navigate', {url: `http://127.0.0.1:${port}/animation_fps.html`});
+    check(await until(send, `document.title.startsWith('fps ')`, 120000), 'the animation ran');
+    console.log(`browser: ${await evaluate(send, 'document.title')}`);
+    throw null;
+  }
 
   // The demo: its whole frame equals the desktop's picture of it, pixel for
   // pixel. Both draw with the same code and the same FreeType on the same font
@@ -128,7 +137,12 @@ try {
   const same = await until(send, `(${compareWith(reference)}).then((r) => r && r.differ === 0)`, 60000);
   const diff = await evaluate(send, compareWith(reference));
   check(same, `demo: the canvas shows the desktop's picture of "Grafika" (${JSON.stringify(diff)})`);
-  const shot = await send('Page.captureScreenshot', {format: 'png'});
+  // The page down to the line field, for the README.
+  const clip = await evaluate(send, `(() => { const w = document.querySelector('.tulo-window').getBoundingClientRect();
+    const f = document.getElementById('tulo-console').getBoundingClientRect();
+    return {x: 0, y: 0, width: Math.ceil(Math.max(w.right, f.right) + 12), height: Math.ceil(f.bottom + 12), scale: 1};
+    })()`);
+  const shot = await send('Page.captureScreenshot', {format: 'png', clip});
   writeFileSync(join(outDir, 'web_demo.png'), Buffer.from(shot.result.data, 'base64'));
   // Enter in the line field ends the demo: its window goes away.
   await evaluate(send, `(() => { const f = document.getElementById('tulo-input'); f.value = '';
@@ -204,7 +218,7 @@ try {
     await send('Input.dispatchMouseEvent', {type, x: close[0], y: close[1], button: 'left', clickCount: 1});
   check(await until(send, `document.title === 'ended'`, 10000), 'windows: the close box ends the program');
 } catch (e) {
-  check(false, `browser run: ${e.stack || e}`);
+  if (e !== null) check(false, `browser run: ${e.stack || e}`);
 } finally {
   if (failures.length) console.log(`The pages' console:\n${consoleLines.slice(-40).join('\n')}`);
   chromium.kill();
