@@ -35,15 +35,40 @@ const check = (ok, what) => {
   if (!ok) failures.push(what);
 };
 
-const port = 18000 + (process.pid % 1000);
-const server = spawn('python3', [join(root, 'tools/web/serve.py'), buildDir, '--port', String(port)],
-                     {stdio: 'ignore'});
+// The server on any free port (its first line names it), and the browser.
+const server = spawn('python3', [join(root, 'tools/web/serve.py'), buildDir, '--port', '0'],
+                     {stdio: ['ignore', 'pipe', 'ignore']});
+const served = new Promise((resolve, reject) => {
+  let said = '';
+  server.stdout.on('data', (chunk) => {
+    said += chunk;
+    const m = said.match(/127\.0\.0\.1:(\d+)/);
+    if (m) resolve(m[1]);
+  });
+  server.on('exit', () => reject(new Error('tools/web/serve.py ended')));
+  server.on('error', reject);
+});
 const profile = mkdtempSync(join(tmpdir(), 'tulo-chromium-'));
 // Descriptor 3 carries our messages to the browser, 4 its messages to us, each ended by a NUL.
 const chromium = spawn('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-  '--remote-debugging-pipe', '--window-size=900,900', 'about:blank'],
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
+  `--user-data-dir=${profile}`, '--remote-debugging-pipe', '--window-size=900,900', 'about:blank'],
   {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']});
+// Why the browser is gone, once it is (not started, or ended).
+let chromiumGone = null;
+const chromiumEnded = new Promise((resolve) => {
+  chromium.on('exit', (code, signal) => resolve(chromiumGone = `chromium ended (${code ?? signal})`));
+  chromium.on('error', (e) => resolve(chromiumGone = `chromium: ${e.message}`));
+});
+for (const pipe of [chromium.stdio[3], chromium.stdio[4]]) pipe?.on('error', () => {});
+
+// A run that hangs (a browser that never answers, a page that never loads) fails.
+const watchdog = setTimeout(() => {
+  console.log('FAIL the browser check did not finish within 10 minutes');
+  chromium.kill();
+  server.kill();
+  process.exit(1);
+}, 600000);
 
 // What the pages said on their console, shown when a check failed.
 const consoleLines = [];
@@ -68,12 +93,22 @@ async function devtools() {
       }
     }
   });
+  const ended = (why) => {
+    for (const resolve of waiting.values()) resolve({error: {message: why}});
+    waiting.clear();
+  };
+  chromiumEnded.then(ended);
   const raw = (method, params = {}, sessionId) => new Promise((resolve) => {
+    if (chromiumGone) {
+      resolve({error: {message: chromiumGone}});
+      return;
+    }
     const id = ++next;
     waiting.set(id, resolve);
     chromium.stdio[3].write(JSON.stringify({id, method, params, ...(sessionId ? {sessionId} : {})}) + '\0');
   });
   const targets = await raw('Target.getTargets');
+  if (targets.error) throw new Error(targets.error.message);
   const page = targets.result.targetInfos.find((t) => t.type === 'page');
   const attached = await raw('Target.attachToTarget', {targetId: page.targetId, flatten: true});
   const session = attached.result.sessionId;
@@ -82,6 +117,7 @@ async function devtools() {
 
 async function evaluate(send, expression) {
   const r = await send('Runtime.evaluate', {expression, returnByValue: true, awaitPromise: true});
+  if (r.error) throw new Error(r.error.message);
   if (r.result && r.result.exceptionDetails) throw new Error(JSON.stringify(r.result.exceptionDetails));
   return r.result && r.result.result ? r.result.result.value : undefined;
 }
@@ -118,6 +154,7 @@ const compareWith = (url) => `(async () => {
   return {size: [c.width, c.height], differ, most}; })()`;
 
 try {
+  const port = await served;
   const send = await devtools();
   await send('Page.enable');
   await send('Runtime.enable');
@@ -221,6 +258,7 @@ try {
   if (e !== null) check(false, `browser run: ${e.stack || e}`);
 } finally {
   if (failures.length) console.log(`The pages' console:\n${consoleLines.slice(-40).join('\n')}`);
+  clearTimeout(watchdog);
   chromium.kill();
   server.kill();
   await sleep(300);
