@@ -9,15 +9,17 @@
 #                   Debian packages installed and used as a user would, under
 #                   AddressSanitizer + UndefinedBehaviorSanitizer, the
 #                   threading tests and the stress test under ThreadSanitizer,
-#                   the end-to-end tests on the real display under Xvfb, and
-#                   each fuzz target for about 30 seconds
+#                   the end-to-end tests on the real display under Xvfb, the
+#                   browser build in headless Chromium, and each fuzz target
+#                   for about 30 seconds
 #   ./run.sh bench  build and run the benchmarks (release build in build-release/)
 #   ./run.sh package  build the Debian packages libtulo0, libtulo-dev and
 #                   tulo-tools into build/packages/ and check them with lintian
-#   ./run.sh web [PROGRAM.c]  build the library, the demo and the examples (or
-#                   PROGRAM.c) for the browser into build-web/, with Debian's
-#                   Emscripten; the libraries it needs are built once from
-#                   Debian's source packages into build-web/deps/
+#   ./run.sh web [PROGRAM.c [FILE...]]  build the library, the demo and the
+#                   examples (or PROGRAM.c, with the FILEs bundled into its
+#                   working directory) for the browser into build-web/, with
+#                   Debian's Emscripten; the libraries it needs are built once
+#                   from Debian's source packages into build-web/deps/
 #   ./run.sh web --serve  serve build-web/ on http://127.0.0.1:8080/
 #
 # The commands work in any order on the same checkout: each one configures its
@@ -31,8 +33,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libfree
   libchafa-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpixman-1-dev libsdl2-gfx-dev
   xvfb xauth xdotool x11-utils imagemagick openbox python3-pil clang libfuzzer-14-dev libclang-rt-14-dev poppler-utils
-  doxygen lintian tmux xterm)
-# The browser build (run.sh web only; the tests do not use it).
+  doxygen lintian tmux xterm chromium)
+# The browser build (run.sh web, and the browser stage of run.sh test).
 WEB_PACKAGES=(emscripten nodejs dpkg-dev cmake ninja-build python3 fonts-dejavu-core fonts-liberation2
   fonts-urw-base35)
 JOBS=$(nproc 2>/dev/null || echo 2)
@@ -109,6 +111,24 @@ stage_e2e() {
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=error
 }
 
+# The browser build from scratch (its libraries from Debian's source packages),
+# then the demo and the test program in headless Chromium: the demo's canvas
+# against the desktop's picture of the demo, keys, clicks, a blocking getch,
+# files offered as downloads, stacked windows (tests/web/browser_check.mjs).
+stage_web() {
+  echo "== in the browser: the web build and headless Chromium"
+  local start=$SECONDS
+  enable_debian_sources
+  configure_web -UTULO_WEB_PROGRAM -UTULO_WEB_FILES
+  build build-web --target tulo_demo web_check
+  local out=build-web/browser_check
+  mkdir -p "$out"
+  # The demo's window as the desktop draws it, without a screen.
+  ./build/tools/tulo-run ./build/demo/tulo_demo --shot "$out/desktop_demo.png" >/dev/null
+  node tests/web/browser_check.mjs build-web "$out" "$out/desktop_demo.png"
+  echo "-- the browser stage took $((SECONDS - start)) s"
+}
+
 stage_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
   configure build-asan -DTULO_SANITIZE=address,undefined -DTULO_BUILD_TESTS=ON -DTULO_BUILD_BENCH=OFF \
@@ -150,10 +170,11 @@ stage_fuzz() {
 }
 
 run_tests() {
-  install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   stage_plain
   stage_package
   stage_e2e
+  stage_web
   stage_asan
   stage_tsan
   stage_fuzz
@@ -199,26 +220,36 @@ enable_debian_sources() {
   "${sudo[@]}" apt-get update -q
 }
 
+# Builds the dependencies once into build-web/deps and configures build-web
+# with Emscripten; arguments go to CMake.
+configure_web() {
+  # Debian's Emscripten with the machine's Node 20: its optimiser needs the
+  # system's node modules, and node must run without its own fetch.
+  export NODE_PATH=/usr/share/nodejs
+  tools/web/build-deps.sh build-web/deps
+  emcmake cmake -S cmake/web -B build-web -G Ninja -DTULO_WEB_DEPS="$PWD/build-web/deps/prefix" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" "$@" >/dev/null
+}
+
 run_web() {
   if [ "${1:-}" = --serve ]; then
     exec python3 tools/web/serve.py build-web
   fi
-  local program=()
+  local program=() files=()
   if [ -n "${1:-}" ]; then
     [ -f "$1" ] || { echo "no such program: $1" >&2; exit 2; }
     program=(-DTULO_WEB_PROGRAM="$(realpath "$1")")
+    for f in "${@:2}"; do
+      [ -f "$f" ] || { echo "no such file: $f" >&2; exit 2; }
+      files+=("$(realpath "$f")")
+    done
   else
     program=(-UTULO_WEB_PROGRAM)
   fi
   install_missing "${WEB_PACKAGES[@]}"
   enable_debian_sources
-  # Debian's Emscripten with the machine's Node 20: its optimiser needs the
-  # system's node modules, and node must run without its own fetch.
-  export NODE_PATH=/usr/share/nodejs
   local start=$SECONDS
-  tools/web/build-deps.sh build-web/deps
-  emcmake cmake -S cmake/web -B build-web -G Ninja -DTULO_WEB_DEPS="$PWD/build-web/deps/prefix" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" "${program[@]}" >/dev/null
+  configure_web "${program[@]}" -DTULO_WEB_FILES="$(IFS=';'; echo "${files[*]}")"
   build build-web
   local page=tulo_demo.html
   [ -n "${1:-}" ] && page=$(basename "${1%.*}").html
@@ -233,7 +264,7 @@ case "${1:-}" in
   package) run_package ;;
   web) run_web "${@:2}" ;;
   *)
-    echo "usage: $0 demo|test|bench|package|web [PROGRAM.c|--serve]" >&2
+    echo "usage: $0 demo|test|bench|package|web [PROGRAM.c [FILE...]|--serve]" >&2
     exit 2
     ;;
 esac

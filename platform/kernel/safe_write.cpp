@@ -22,6 +22,12 @@
 
 #include "kernel/kernel_internal.h"
 
+#ifdef __EMSCRIPTEN__
+// In the browser a written file lives in the page's memory: the page offers it
+// as a download (display/web/downloads.cpp).
+extern "C" void tulo_web_offer_file(const char* path);
+#endif
+
 namespace plat {
 namespace {
 
@@ -164,6 +170,9 @@ bool WriteFileSafely(const char* path, const std::function<bool(std::FILE*)>& wr
         ::unlink(temporary.c_str());
         return kernel::Fail(error, false);
     }
+#ifdef __EMSCRIPTEN__
+    tulo_web_offer_file(target.c_str());
+#endif
     SetLastError(NO_ERROR);
     return true;
 }

@@ -97,6 +97,7 @@ class PdfSink final : public JobSink {
         // nor the automatic file's reserved name.
         if (!done_ && !reserved_.empty()) unlink(reserved_.c_str());
         if (!done_ && !cupsFile_.empty()) unlink(cupsFile_.c_str());
+        if (!copyName_.empty()) unlink(copyName_.c_str());
         if (copy_ >= 0) close(copy_);
     }
 
@@ -119,7 +120,15 @@ class PdfSink final : public JobSink {
                 return false;
             }
         }
-        const int fd = CreatePrivate(printer_.kind == PrinterKind::Cups ? &cupsFile_ : nullptr);
+#ifdef __EMSCRIPTEN__
+        // The browser's file system duplicates a descriptor by opening its
+        // file's name again: the document's file keeps its name until the job
+        // is over, or the copy would be a new, empty file.
+        std::string* named = printer_.kind == PrinterKind::Cups ? &cupsFile_ : &copyName_;
+#else
+        std::string* named = printer_.kind == PrinterKind::Cups ? &cupsFile_ : nullptr;
+#endif
+        const int fd = CreatePrivate(named);
         if (fd >= 0 && printer_.kind != PrinterKind::Cups) copy_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
         if (file == nullptr || (printer_.kind != PrinterKind::Cups && copy_ < 0)) {
@@ -215,6 +224,7 @@ class PdfSink final : public JobSink {
     std::string target_;    // the file the document goes to
     std::string reserved_;  // the automatic name taken for it ("" when chosen)
     std::string cupsFile_;  // the file a CUPS job is handed over in
+    std::string copyName_;  // the document's own file while it has a name (browser build)
     int copy_ = -1;         // the private file again, to read the finished document from
     bool done_ = false;
 };

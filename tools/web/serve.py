@@ -24,11 +24,12 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("dir", nargs="?", default="build-web")
-    parser.add_argument("--port", type=int, default=8080)
+    parser.add_argument("--port", type=int, default=8080, help="0: any free port (the line printed names it)")
     args = parser.parse_args()
     handler = functools.partial(IsolatedHandler, directory=args.dir)
     with http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler) as server:
-        print(f"Serving {args.dir} on http://127.0.0.1:{args.port}/ (tulo_demo.html is the demo)", flush=True)
+        port = server.server_address[1]
+        print(f"Serving {args.dir} on http://127.0.0.1:{port}/ (tulo_demo.html is the demo)", flush=True)
         server.serve_forever()
 
 

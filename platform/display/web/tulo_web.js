@@ -1,9 +1,11 @@
 // The page's side of the canvas display (display/web/web_backend.cpp), run on
 // the browser's main thread: each window a canvas under a title bar with a
 // close button in the page's window area, and the page's events handed to the
-// module's exported tulo_web_* functions.
+// module's exported tulo_web_* functions; the files the program writes are
+// offered as downloads under the windows.
 Module['tuloWeb'] = {
   windows: {},
+  downloads: {},  // path -> {item, url}
 
   // Starts the frame callback that puts painted pixels on the canvases.
   init: function() {
@@ -121,6 +123,44 @@ Module['tuloWeb'] = {
   focus: function(h) {
     var w = this.windows[h];
     if (w) w.canvas.focus();
+  },
+
+  // Offers the file at `path` (just written, in the module's file system) as a
+  // download: a link in the page's download list, replaced when written again.
+  offer: function(path) {
+    var data;
+    try {
+      data = FS.readFile(path);
+    } catch (e) {
+      return;
+    }
+    var name = path.substring(path.lastIndexOf('/') + 1);
+    var dot = name.lastIndexOf('.');
+    var types = {bmp: 'image/bmp', png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', gif: 'image/gif',
+                 pdf: 'application/pdf'};
+    var type = types[dot >= 0 ? name.substring(dot + 1).toLowerCase() : ''] || 'application/octet-stream';
+    var list = document.getElementById('tulo-downloads');
+    if (!list) {
+      list = document.createElement('ul');
+      list.id = 'tulo-downloads';
+      document.body.appendChild(list);
+    }
+    var old = this.downloads[path];
+    if (old) {
+      URL.revokeObjectURL(old.url);
+      old.item.remove();
+    }
+    var url = URL.createObjectURL(new Blob([new Uint8Array(data)], {type: type}));
+    var item = document.createElement('li');
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.textContent = name;
+    link.title = path;
+    item.appendChild(link);
+    item.appendChild(document.createTextNode(' (' + data.length + ' bytes)'));
+    list.appendChild(item);
+    this.downloads[path] = {item: item, url: url};
   },
 
   // Puts width x height RGBA bytes at `ptr` on the canvas at (x, y). ImageData
