@@ -559,6 +559,12 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
         pos += pos < 0 ? total : 0;
         if (pos < 0 || pos >= total) pos = Mod(pos, total);
         const i64 n = x1 - x0;
+        if (n == 1) {
+            // The steep parts of a curve: one pixel a row, for many rows running.
+            const std::uint32_t lit = 0u - static_cast<std::uint32_t>((bits[pos >> 6] >> (pos & 63)) & 1);
+            line[x0] = (line[x0] & ~lit) | (color & lit);
+            return;
+        }
         if (n > 0 && n <= 4) {
             // Most pieces are a pixel or two: four steps with the surplus
             // ones repeating the last pixel, so no branch depends on the
