@@ -345,26 +345,12 @@ void ShapesSdlGfx(benchmark::State& state) {
 // ---- the summary ----
 
 void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
-    struct Ratio {
-        const char* ours;
-        const char* reference;
-        double target;  // our frames per second over the reference's, at least
-    } ratios[] = {
-        {"sprites/tulo", "sprites/sdl2_surfaces", 0.8},
-        {"shapes/tulo", "shapes/sdl2_gfx", 2.0},
+    // Our frames per second over the reference's, at least.
+    const bench::Ratio ratios[] = {
+        {"sprites/tulo", "sprites/sdl2_surfaces", true, 0.8},
+        {"shapes/tulo", "shapes/sdl2_gfx", true, 2.0},
     };
-    std::printf("\n%-16s %-24s %10s %10s %8s %8s  %s\n", "scene", "reference", "ours fps", "ref fps", "ratio", "cpu",
-                "aim (on the real-time ratio)");
-    for (const Ratio& r : ratios) {
-        const auto ours = ns.find(r.ours);
-        const auto ref = ns.find(r.reference);
-        if (ours == ns.end() || ref == ns.end() || ours->second.real <= 0 || ours->second.cpu <= 0) continue;
-        const double ratio = ref->second.real / ours->second.real;
-        const double cpu = ref->second.cpu / ours->second.cpu;
-        std::printf("%-16s %-24s %10.0f %10.0f %7.2fx %7.2fx  >= %.1fx %s\n", r.ours, r.reference,
-                    1e9 / ours->second.real, 1e9 / ref->second.real, ratio, cpu, r.target,
-                    ratio >= r.target ? "met" : "MISSED");
-    }
+    bench::PrintRatios(ns, ratios, "scene", bench::Unit::Fps);
 }
 
 }  // namespace

@@ -137,26 +137,12 @@ void WriteImageFileFwrite(benchmark::State& state) {
 // ---- the summary ----
 
 void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
-    struct Ratio {
-        const char* ours;
-        const char* reference;
-        double target;  // ours / reference at most
-    } ratios[] = {
-        {"getput_copy_100/tulo", "getput_copy_100/pixman_blt", 1.3},
-        {"put_xor_100/tulo", "put_xor_100/sse2_loop", 1.1},
-        {"writeimagefile_640x480/tulo", "writeimagefile_640x480/fwrite", 1.5},
+    const bench::Ratio ratios[] = {
+        {"getput_copy_100/tulo", "getput_copy_100/pixman_blt", false, 1.3},
+        {"put_xor_100/tulo", "put_xor_100/sse2_loop", false, 1.1},
+        {"writeimagefile_640x480/tulo", "writeimagefile_640x480/fwrite", false, 1.5},
     };
-    std::printf("\n%-30s %-32s %11s %11s %8s %8s  %s\n", "ours", "reference", "ours ns", "ref ns", "ratio", "cpu",
-                "aim (on the real-time ratio)");
-    for (const Ratio& r : ratios) {
-        const auto ours = ns.find(r.ours);
-        const auto ref = ns.find(r.reference);
-        if (ours == ns.end() || ref == ns.end() || ref->second.real <= 0 || ref->second.cpu <= 0) continue;
-        const double ratio = ours->second.real / ref->second.real;
-        const double cpu = ours->second.cpu / ref->second.cpu;
-        std::printf("%-30s %-32s %11.1f %11.1f %7.2fx %7.2fx  <= %.1fx %s\n", r.ours, r.reference, ours->second.real,
-                    ref->second.real, ratio, cpu, r.target, ratio <= r.target ? "met" : "MISSED");
-    }
+    bench::PrintRatios(ns, ratios, "ours", bench::Unit::Ns);
 }
 
 }  // namespace

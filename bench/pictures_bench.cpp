@@ -192,27 +192,12 @@ void MetafileEllipses(benchmark::State& state, int radius) {
 // ---- the summary ----
 
 void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
-    const struct {
-        const char* ours;
-        const char* reference;
-        double target;  // at most this many times the reference; 0: reported only
-    } ratios[] = {
-        {"jpeg_1mp/readimagefile_1to1", "jpeg_1mp/libjpeg_decode", 1.25},
-        {"jpeg_1mp/readimagefile_320x240", "jpeg_1mp/libjpeg_decode", 0},
-        {"emf_2000_ellipses/radius_1e6", "emf_2000_ellipses/radius_100", 0},
+    const bench::Ratio ratios[] = {
+        {"jpeg_1mp/readimagefile_1to1", "jpeg_1mp/libjpeg_decode", false, 1.25},
+        {"jpeg_1mp/readimagefile_320x240", "jpeg_1mp/libjpeg_decode", false, 0},
+        {"emf_2000_ellipses/radius_1e6", "emf_2000_ellipses/radius_100", false, 0},
     };
-    std::printf("\n%-32s %-26s %11s %11s %8s %8s  %s\n", "ours", "reference", "ours ms", "ref ms", "ratio", "cpu",
-                "aim (on the real-time ratio)");
-    for (const auto& r : ratios) {
-        const auto ours = ns.find(r.ours), ref = ns.find(r.reference);
-        if (ours == ns.end() || ref == ns.end() || ref->second.real <= 0) continue;
-        const double ratio = ours->second.real / ref->second.real;
-        const double cpu = ours->second.cpu / ref->second.cpu;
-        char aim[64] = "";
-        if (r.target > 0) std::snprintf(aim, sizeof aim, "<= %.2fx %s", r.target, ratio <= r.target ? "met" : "MISSED");
-        std::printf("%-32s %-26s %11.2f %11.2f %7.2fx %7.2fx  %s\n", r.ours, r.reference, ours->second.real / 1e6,
-                    ref->second.real / 1e6, ratio, cpu, aim);
-    }
+    bench::PrintRatios(ns, ratios, "ours", bench::Unit::Ms);
 }
 
 }  // namespace

@@ -617,15 +617,8 @@ void SetFillStyleTulo(benchmark::State& state, bool changeColor) {
 
 // ---- the summary ----
 
-struct Ratio {
-    const char* ours;
-    const char* reference;
-    bool faster;    // true: reference time / our time (how many times faster); false: ours / reference
-    double target;  // the aim: at least (faster) or at most (!faster)
-};
-
 void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
-    const Ratio ratios[] = {
+    const bench::Ratio ratios[] = {
         {"bar_full/tulo", "bar_full/memset", false, 1.1},
         {"bar_full/tulo", "bar_full/pixman_fill", false, 0},
         {"bar_full/tulo", "bar_full/cairo", true, 0},
@@ -664,23 +657,7 @@ void PrintSummary(const std::map<std::string, bench::Collector::Times>& ns) {
         {"line1/tulo_visible", "line1/tulo", false, 1.3},
         {"circle/tulo_visible", "circle/tulo", false, 1.3},
     };
-    std::printf("\n%-24s %-30s %11s %11s %8s %8s  %s\n", "primitive", "reference", "ours ns", "ref ns", "ratio", "cpu",
-                "aim (on the real-time ratio)");
-    for (const Ratio& r : ratios) {
-        const auto ours = ns.find(r.ours);
-        const auto ref = ns.find(r.reference);
-        if (ours == ns.end() || ref == ns.end() || ours->second.real <= 0 || ref->second.real <= 0) continue;
-        const auto ratioOf = [&r](double o, double f) { return r.faster ? f / o : o / f; };
-        const double ratio = ratioOf(ours->second.real, ref->second.real);
-        const double cpu = ratioOf(ours->second.cpu, ref->second.cpu);
-        char aim[64] = "";
-        if (r.target > 0) {
-            const bool met = r.faster ? ratio >= r.target : ratio <= r.target;
-            std::snprintf(aim, sizeof aim, "%s %.1fx %s", r.faster ? ">=" : "<=", r.target, met ? "met" : "MISSED");
-        }
-        std::printf("%-24s %-30s %11.1f %11.1f %7.2fx %7.2fx  %s %s\n", r.ours, r.reference, ours->second.real,
-                    ref->second.real, ratio, cpu, r.faster ? "faster" : "of ref", aim);
-    }
+    bench::PrintRatios(ns, ratios, "primitive", bench::Unit::Ns);
 }
 
 void Register() {
