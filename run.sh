@@ -108,7 +108,7 @@ stage_package() {
 
 stage_e2e() {
   echo "== end to end, real display under Xvfb"
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --no-tests=error
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build -L e2e --output-on-failure --no-tests=error
 }
 
 # The browser build from scratch (its libraries from Debian's source packages),

@@ -14,5 +14,5 @@ trap 'rm -rf "$tmp"' EXIT
 cc -O2 -Ilibrary/include tests/web/animation_fps.c build/library/libtulo.so -Wl,-rpath,"$PWD/build/library" \
   -o "$tmp/animation_fps"
 echo "native, in memory:    $(TULO_DISPLAY=headless "$tmp/animation_fps")"
-echo "native, SDL on Xvfb:  $(xvfb-run -a -s '-screen 0 1280x1024x24' "$tmp/animation_fps")"
+echo "native, SDL on Xvfb:  $(xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' "$tmp/animation_fps")"
 node tests/web/browser_check.mjs --fps build-web | grep '^browser'
