@@ -124,6 +124,37 @@ TEST_P(WholeOutlines, MatchTheGeneralPath) {
 INSTANTIATE_TEST_SUITE_P(GdiFastOutline, WholeOutlines, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Circles" : "Ellipses"; });
 
+// The end points of a wedge's two rays for a box centred on (cx, cy), of one
+// of four kinds: opposite rays (half wedges, some along an axis), rays along
+// the axes or equal rays (the whole outline), points at the centre, and
+// points anywhere.
+template <class Random>
+void RandomRays(Random& r, int cx, int cy, int& xs, int& ys, int& xe, int& ye) {
+    switch (r(4)) {
+        case 0: {
+            const int dx = r(41) - 20, dy = r(41) - 20;
+            xs = cx + dx, ys = cy + dy, xe = cx - dx, ye = cy - dy;
+            if (r(2)) ys = ye = cy;
+            if (r(3) == 0) xs = xe = cx, ys = cy + dy, ye = cy - dy;
+            break;
+        }
+        case 1:
+            if (r(2)) {
+                const int k1 = r(4), k2 = r(4);
+                const int ax[4] = {1, 0, -1, 0}, ay[4] = {0, -1, 0, 1};
+                xs = cx + 30 * ax[k1], ys = cy + 30 * ay[k1], xe = cx + 30 * ax[k2], ye = cy + 30 * ay[k2];
+            } else {
+                xs = xe = r(300) - 60, ys = ye = r(300) - 60;
+            }
+            break;
+        case 2:
+            xs = r(2) ? cx : r(200), ys = r(2) ? cy : r(200), xe = cx, ye = cy;
+            break;
+        default:
+            xs = r(300) - 60, ys = r(300) - 60, xe = r(300) - 60, ye = r(300) - 60;
+    }
+}
+
 // One seeded scene of 40 pies: opposite rays (half wedges, also along the axes),
 // rays along the axes, points at the centre and anywhere, with clips, origins,
 // four mix modes, null pens and brushes, solid and hatched brushes.
@@ -149,26 +180,7 @@ std::vector<std::uint32_t> PieScene(bool fast, int seed) {
         const int l = r(180) - 10, t = r(140) - 10, rr = r(180) - 10, b = r(140) - 10;
         const int cx = (l + rr) / 2, cy = (t + b) / 2;
         int xs, ys, xe, ye;
-        switch (r(4)) {
-            case 0: {  // opposite rays
-                const int dx = r(41) - 20, dy = r(41) - 20;
-                xs = cx + dx, ys = cy + dy, xe = cx - dx, ye = cy - dy;
-                if (r(2)) ys = ye = cy;
-                if (r(3) == 0) xs = xe = cx, ys = cy + dy, ye = cy - dy;
-                break;
-            }
-            case 1: {  // rays along the axes
-                const int k1 = r(4), k2 = r(4);
-                const int ax[4] = {1, 0, -1, 0}, ay[4] = {0, -1, 0, 1};
-                xs = cx + 30 * ax[k1], ys = cy + 30 * ay[k1], xe = cx + 30 * ax[k2], ye = cy + 30 * ay[k2];
-                break;
-            }
-            case 2:  // points at the centre
-                xs = r(2) ? cx : r(200), ys = r(2) ? cy : r(200), xe = cx, ye = cy;
-                break;
-            default:
-                xs = r(300) - 60, ys = r(300) - 60, xe = r(300) - 60, ye = r(300) - 60;
-        }
+        RandomRays(r, cx, cy, xs, ys, xe, ye);
         Pie(dc, l, t, rr, b, xs, ys, xe, ye);
         SelectObject(dc, oldPen);
         SelectObject(dc, oldBrush);
@@ -206,25 +218,7 @@ std::vector<std::uint32_t> ArcScene(bool fast, int seed) {
         const int l = r(220) - 30, t = r(180) - 30, rr = l + r(size) - size / 4, b = t + r(size) - size / 4;
         const int cx = (l + rr) / 2, cy = (t + b) / 2;
         int xs, ys, xe, ye;
-        switch (r(4)) {
-            case 0: {  // opposite rays
-                const int dx = r(41) - 20, dy = r(41) - 20;
-                xs = cx + dx, ys = cy + dy, xe = cx - dx, ye = cy - dy;
-                if (r(2)) ys = ye = cy;
-                break;
-            }
-            case 1: {  // rays along the axes
-                const int k1 = r(4), k2 = r(4);
-                const int ax[4] = {1, 0, -1, 0}, ay[4] = {0, -1, 0, 1};
-                xs = cx + 30 * ax[k1], ys = cy + 30 * ay[k1], xe = cx + 30 * ax[k2], ye = cy + 30 * ay[k2];
-                break;
-            }
-            case 2:  // points at the centre
-                xs = r(2) ? cx : r(200), ys = r(2) ? cy : r(200), xe = cx, ye = cy;
-                break;
-            default:
-                xs = r(300) - 60, ys = r(300) - 60, xe = r(300) - 60, ye = r(300) - 60;
-        }
+        RandomRays(r, cx, cy, xs, ys, xe, ye);
         Arc(dc, l, t, rr, b, xs, ys, xe, ye);
         SelectObject(dc, oldPen);
         DeleteObject(pen);
@@ -282,22 +276,7 @@ std::vector<std::uint32_t> DashedCurveScene(bool fast, int seed) {
         const int l = r(220) - 30, t = r(180) - 30, rr = l + r(size) - size / 4, b = t + r(size) - size / 4;
         const int cx = (l + rr) / 2, cy = (t + b) / 2;
         int xs, ys, xe, ye;
-        switch (r(4)) {
-            case 0: {  // opposite rays
-                const int dx = r(41) - 20, dy = r(41) - 20;
-                xs = cx + dx, ys = cy + dy, xe = cx - dx, ye = cy - dy;
-                break;
-            }
-            case 1: {  // equal rays: the whole outline
-                xs = xe = r(300) - 60, ys = ye = r(300) - 60;
-                break;
-            }
-            case 2:  // points at the centre
-                xs = r(2) ? cx : r(200), ys = r(2) ? cy : r(200), xe = cx, ye = cy;
-                break;
-            default:
-                xs = r(300) - 60, ys = r(300) - 60, xe = r(300) - 60, ye = r(300) - 60;
-        }
+        RandomRays(r, cx, cy, xs, ys, xe, ye);
         switch (r(4)) {
             case 0:
                 Ellipse(dc, l, t, rr, b);
