@@ -191,14 +191,10 @@ Intervals OutlineOrder::OutlineOfRow(i64 y) const {
     Intervals out;
     i64 l, r;
     if (!Extent(y, l, r)) return out;
-    i64 lu, ru, ld, rd;
-    i64 il = l + 1, ir = r - 1;
-    if (Extent(y - 1, lu, ru) && Extent(y + 1, ld, rd)) {
-        il = std::max({il, lu, ld});
-        ir = std::min({ir, ru, rd});
-    } else {
-        ir = il;
-    }
+    i64 lu = 0, ru = 0, ld = 0, rd = 0;
+    if (!Extent(y - 1, lu, ru) || !Extent(y + 1, ld, rd)) ru = lu;  // no row there: an empty neighbour
+    i64 il, ir;
+    OutlineInside(l, r, lu, ru, ld, rd, il, ir);
     if (il >= ir) {
         out.Add(ClampFar(l), ClampFar(r));
     } else {
@@ -604,13 +600,8 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
         const int* e = &ext[2 * static_cast<std::size_t>(u - uLo)];  // rows u - 1, u, u + 1 at e[0 .. 5]
         const int l = e[2], r = e[3];
         if (l >= r) continue;
-        int il = l + 1, ir = r - 1;
-        if (e[0] < e[1] && e[4] < e[5]) {
-            il = std::max({il, e[0], e[4]});
-            ir = std::min({ir, e[1], e[5]});
-        } else {
-            ir = il;
-        }
+        int il, ir;
+        OutlineInside(l, r, e[0], e[1], e[4], e[5], il, ir);
         Intervals outline;
         if (il >= ir) {
             outline.Add(l, r);

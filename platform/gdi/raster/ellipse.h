@@ -92,6 +92,22 @@ struct EllipseBox {
     }
 };
 
+// The inside of an outline row: of row [l, r), the pixels [il, ir) that
+// both neighbouring rows, [la, ra) above and [lb, rb) below, also cover are
+// not on the outline (the ends l and r - 1 always are). il >= ir when the
+// whole row is outline, as it is next to an empty row.
+template <class T>
+inline void OutlineInside(T l, T r, T la, T ra, T lb, T rb, T& il, T& ir) {
+    il = l + 1;
+    ir = r - 1;
+    if (la < ra && lb < rb) {
+        il = std::max({il, la, lb});
+        ir = std::min({ir, ra, rb});
+    } else {
+        ir = il;
+    }
+}
+
 // The closed wedge swept counterclockwise (on the screen) from the ray
 // through S to the ray through E, both from the centre (sumX / 2, sumY / 2);
 // doubled coordinates relative to that centre. A pixel x of row y sits at

@@ -193,19 +193,8 @@ bool FastThinEllipse(DeviceContext& dc, const EllipseBox& box, bool fill, const 
     for (int y = y0; y < y1; ++y) {
         const int l = L(y), r = R(y);
         if (l >= r) continue;
-        int il = l + 1, ir = r - 1;
-        if (L(y - 1) < R(y - 1)) {
-            il = std::max(il, L(y - 1));
-            ir = std::min(ir, R(y - 1));
-        } else {
-            ir = il;
-        }
-        if (L(y + 1) < R(y + 1)) {
-            il = std::max(il, L(y + 1));
-            ir = std::min(ir, R(y + 1));
-        } else {
-            ir = il;
-        }
+        int il, ir;
+        OutlineInside(l, r, L(y - 1), R(y - 1), L(y + 1), R(y + 1), il, ir);
         if (il >= ir) {
             penRun(y, l, r);
             continue;
@@ -307,19 +296,8 @@ bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& 
             rb = r;
         }
         if (l < r) {
-            int il = l + 1, ir = r - 1;
-            if (la < ra) {
-                il = std::max(il, la);
-                ir = std::min(ir, ra);
-            } else {
-                ir = il;
-            }
-            if (lb < rb) {
-                il = std::max(il, lb);
-                ir = std::min(ir, rb);
-            } else {
-                ir = il;
-            }
+            int il, ir;
+            OutlineInside(l, r, la, ra, lb, rb, il, ir);
             const i64 mirror = sumY - 1 - u;
             // Rows are symmetric about the centre column (l + r = sumX, and
             // so for the neighbours), so the right piece mirrors the left and
@@ -611,13 +589,8 @@ bool FastThinPie(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const
         int lb, rb;
         next(lb, rb);
         if (l < r) {
-            int il = l + 1, ir = r - 1;
-            if (la < ra && lb < rb) {
-                il = std::max({il, la, lb});
-                ir = std::min({ir, ra, rb});
-            } else {
-                ir = il;
-            }
+            int il, ir;
+            OutlineInside(l, r, la, ra, lb, rb, il, ir);
             if (il >= ir) {
                 if (paintPen) run(pen, y, l, r);
             } else {
@@ -675,13 +648,8 @@ bool FastThinArc(DeviceContext& dc, const EllipseBox& box, const Wedge& w, const
         wn = steps.Bounds(wl, wr);
         const int l = e[2], r = e[3];
         if (l >= r || (wn == 1 && wl[0] >= wr[0])) continue;
-        int il = l + 1, ir = r - 1;
-        if (e[0] < e[1] && e[4] < e[5]) {
-            il = std::max({il, e[0], e[4]});
-            ir = std::min({ir, e[1], e[5]});
-        } else {
-            ir = il;
-        }
+        int il, ir;
+        OutlineInside(l, r, e[0], e[1], e[4], e[5], il, ir);
         if (il >= ir) {
             piece(y, l, r);
         } else {
