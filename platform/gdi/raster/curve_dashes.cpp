@@ -80,6 +80,16 @@ OutlineOrder::OutlineOrder(const EllipseBox& box) : box_(box), a_(box.A()), b_(b
     // widths only grow down the upper rows.
     auto firstRow = [&](i64 lo, i64 hi, auto pred) {  // first in [lo, hi] with pred, else hi + 1
         ++hi;
+        // Galloping down from lo first: the row sought is mostly within a
+        // row or two of it, and rows near one another are solved cheaply.
+        for (i64 step = 1; lo < hi; step *= 2) {
+            const i64 probe = std::min(hi - 1, lo + step - 1);
+            if (pred(probe)) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
         while (lo < hi) {
             const i64 mid = lo + (hi - lo) / 2;
             if (pred(mid)) {
@@ -252,57 +262,71 @@ DevPoint OutlineOrder::PixelAt(i64 rank) const {
 namespace {
 
 // Outline pixels near where the ray through the doubled direction (dx, dy)
-// from the wedges' centre meets the ellipse, with their ranks.
-template <class F>
-void NearRay(const OutlineOrder& order, const EllipseBox& box, i64 dx, i64 dy, F&& f) {
-    const DevPoint p = RayEnd(box, dx, dy);
-    for (i64 y = p.y - 2; y <= p.y + 2; ++y) {
-        const Intervals iv = order.OutlineOfRow(y);
-        if (iv.Empty()) continue;
-        const OutlineOrder::RowOrder row = order.Row(y);
-        for (int k = 0; k < iv.n; ++k) {
-            for (i64 x = std::max<i64>(iv.a[k], p.x - 3); x < std::min<i64>(iv.b[k], p.x + 4); ++x) {
-                f(x, y, row.Rank(x, box.sumX), std::llabs(x - p.x) + std::llabs(y - p.y));
+// from the wedges' centre meets the ellipse, with their ranks and distances
+// from that point: the few rows around it, ranked once.
+struct NearRay {
+    struct Pixel {
+        i64 x, y, rank, dist;
+    };
+    Pixel at[5 * 2 * 7];
+    int n = 0;
+
+    NearRay(const OutlineOrder& order, const EllipseBox& box, i64 dx, i64 dy) {
+        const DevPoint p = RayEnd(box, dx, dy);
+        for (i64 y = p.y - 2; y <= p.y + 2; ++y) {
+            const Intervals iv = order.OutlineOfRow(y);
+            if (iv.Empty()) continue;
+            const OutlineOrder::RowOrder row = order.Row(y);
+            for (int k = 0; k < iv.n; ++k) {
+                for (i64 x = std::max<i64>(iv.a[k], p.x - 3); x < std::min<i64>(iv.b[k], p.x + 4); ++x) {
+                    at[n++] = Pixel{x, y, row.Rank(x, box.sumX), std::llabs(x - p.x) + std::llabs(y - p.y)};
+                }
             }
         }
     }
-}
+    // The rank of the pixel nearest the point (the first of equals), or -1.
+    i64 Nearest() const {
+        i64 nearest = -1, best = INT64_MAX;
+        for (int k = 0; k < n; ++k) {
+            if (at[k].dist < best) best = at[k].dist, nearest = at[k].rank;
+        }
+        return nearest;
+    }
+};
 
 }  // namespace
 
 i64 OutlineOrder::EntryAt(i64 dx, i64 dy) const {
     if (total_ == 0) return 0;
-    i64 nearest = -1, best = INT64_MAX;
-    NearRay(*this, box_, dx, dy, [&](i64, i64, i64 rank, i64 dist) {
-        if (dist < best) best = dist, nearest = rank;
-    });
+    const NearRay near(*this, box_, dx, dy);
+    const i64 nearest = near.Nearest();
     if (nearest < 0) return 0;
     const i64 from = nearest - std::min<i64>(8, total_ / 4);
     i64 entry = nearest, first = INT64_MAX;
-    NearRay(*this, box_, dx, dy, [&](i64 x, i64 y, i64 rank, i64) {
-        const i64 px = 2 * x - box_.sumX, py = 2 * y - box_.sumY;
-        if (i128(dy) * px < i128(dx) * py) return;  // not yet counterclockwise of the ray
-        const i64 after = Mod(rank - from, total_);
-        if (after < first) first = after, entry = rank;
-    });
+    for (int k = 0; k < near.n; ++k) {
+        const NearRay::Pixel& q = near.at[k];
+        const i64 px = 2 * q.x - box_.sumX, py = 2 * q.y - box_.sumY;
+        if (i128(dy) * px < i128(dx) * py) continue;  // not yet counterclockwise of the ray
+        const i64 after = Mod(q.rank - from, total_);
+        if (after < first) first = after, entry = q.rank;
+    }
     return entry;
 }
 
 i64 OutlineOrder::ExitAt(i64 dx, i64 dy) const {
     if (total_ == 0) return 0;
-    i64 nearest = -1, best = INT64_MAX;
-    NearRay(*this, box_, dx, dy, [&](i64, i64, i64 rank, i64 dist) {
-        if (dist < best) best = dist, nearest = rank;
-    });
+    const NearRay near(*this, box_, dx, dy);
+    const i64 nearest = near.Nearest();
     if (nearest < 0) return 0;
     const i64 until = nearest + std::min<i64>(8, total_ / 4);
     i64 exit = nearest, last = INT64_MAX;
-    NearRay(*this, box_, dx, dy, [&](i64 x, i64 y, i64 rank, i64) {
-        const i64 px = 2 * x - box_.sumX, py = 2 * y - box_.sumY;
-        if (i128(dx) * py < i128(dy) * px) return;  // already past the ray
-        const i64 before = Mod(until - rank, total_);
-        if (before < last) last = before, exit = rank;
-    });
+    for (int k = 0; k < near.n; ++k) {
+        const NearRay::Pixel& q = near.at[k];
+        const i64 px = 2 * q.x - box_.sumX, py = 2 * q.y - box_.sumY;
+        if (i128(dx) * py < i128(dy) * px) continue;  // already past the ray
+        const i64 before = Mod(until - q.rank, total_);
+        if (before < last) last = before, exit = q.rank;
+    }
     return exit;
 }
 
@@ -445,6 +469,153 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
             here = below;
         }
     }
+}
+
+// The width-1 outline of a whole dashed ellipse in a solid colour without
+// painted gaps, written straight into the page: the pixels ThinDashedRows
+// lights, for the figure most often asked for. The pattern is read from a
+// table of masks, one a walk position, doubled so that a rank less the start
+// indexes it without wrapping. The rows' ends come from running sums down the
+// upper half; an upper row and its mirror below share their outline pieces,
+// each piece's ranks step by one a pixel, and every pixel is mixed under its
+// mask, without a branch on the pattern. Each outline pixel is written once.
+// False when the figure does not qualify (nothing done). kCopy: the pen
+// copies its colour, so only lit pixels are touched (a gap's pixel is not
+// even read).
+template <bool kCopy>
+bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Pattern& pat, const Paint& pen) {
+    const i64 total = pat.total();
+    const i64 a = box.A(), b = box.B();
+    if (total > (i64(1) << 20) || a <= 0 || b <= 0 || a >= (1 << 14) || b >= (1 << 14)) return false;
+    const RECT& c = dc.clip;
+    const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
+    if (first >= end) return true;
+    const i64 cl = c.left, cr = c.right, sumX = box.sumX, sumY = box.sumY;
+    const OutlineOrder& order = pat.order;
+    thread_local std::vector<std::uint32_t> masks;  // kept between calls: only a longer walk allocates
+    if (masks.size() < 2 * static_cast<std::size_t>(total)) masks.resize(2 * static_cast<std::size_t>(total));
+    pat.dash.LitMasks(total, masks.data());
+    std::copy_n(masks.data(), total, masks.data() + total);
+    // masks[rank + shift]: whether the pixel of that rank is lit.
+    const std::uint32_t* const lit = masks.data() + (total - pat.start);
+    std::uint32_t* const pixels = dc.surface.pixels;
+    const std::ptrdiff_t stride = dc.surface.stride;
+    const std::uint32_t mixAnd = pen.mixAnd, mixXor = pen.mixXor;
+    const std::uint32_t color = pen.color;
+    auto mix = [&](std::uint32_t* p, std::uint32_t m) {
+        if constexpr (kCopy) {
+            if (m) *p = color;
+        } else {
+            const std::uint32_t d = *p;
+            *p = d ^ (((d & mixAnd) ^ mixXor ^ d) & m);
+        }
+    };
+    auto inClip = [&](i64 y) { return y >= first && y < end; };
+    // Pixels [x0, x1) of row y, ranked from rank0 at x0 with `dir` per pixel.
+    auto piece = [&](i64 y, i64 x0, i64 x1, i64 rank0, i64 dir) {
+        if (!inClip(y)) return;
+        const i64 from = std::max(x0, cl), to = std::min(x1, cr);
+        std::uint32_t* const row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const std::uint32_t* m = lit + rank0 + dir * (from - x0);
+        for (i64 x = from; x < to; ++x, m += dir) mix(row + x, *m);
+    };
+    // Rows ranked one by one: the top rows, the middle row, and rows that
+    // are all outline.
+    auto single = [&](i64 y) {
+        if (!inClip(y)) return;
+        const Intervals outline = order.OutlineOfRow(y);
+        const OutlineOrder::RowOrder ranks = order.Row(y);
+        std::uint32_t* const row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int k = 0; k < outline.n; ++k) {
+            for (i64 x = std::max<i64>(outline.a[k], cl); x < std::min<i64>(outline.b[k], cr); ++x) {
+                mix(row + x, masks[static_cast<std::size_t>(Mod(ranks.Rank(x, sumX) - pat.start, total))]);
+            }
+        }
+    };
+    // The upper rows from the top to the middle, each with the rows above
+    // and below it; the rows past the last upper one mirror those above.
+    const i64 top = box.t, lastUpper = FloorDiv(sumY - 2, 2);
+    HalfWidthSteps widths(a, b, 2 * top + 1 - sumY);
+    auto ends = [&](i64& l, i64& r) {
+        l = (sumX - widths.M()) >> 1;
+        r = std::max(l, ((widths.M() + sumX - 1) >> 1) + 1);
+    };
+    // A regular row pair's outline is four pieces of n = r - ir pixels:
+    // [l, il) and [ir, r) in the upper row and in its mirror. Each piece's
+    // ranks grow by one a pixel away from its base: the upper left one from
+    // il - 1 leftwards, the upper right one from r - 1 leftwards, the lower
+    // ones from l and ir rightwards. Down the upper rows the upper right and
+    // lower left bases fall by the row's n (the walk reaches them from the
+    // middle) and the others rise by the n of the row above.
+    bool ranked = false;  // the bases hold for the row above
+    i64 ul = 0, ur = 0, ll = 0, lr = 0, nAbove = 0;
+    i64 la = 0, ra = 0, l, r, lb, rb;
+    ends(l, r);
+    for (i64 u = top; u <= lastUpper; ++u, la = l, ra = r, l = lb, r = rb) {
+        widths.Down();
+        ends(lb, rb);
+        const i64 mirror = sumY - 1 - u;
+        const bool seen = inClip(u) || inClip(mirror);
+        i64 il = 0, ir = 0;
+        if (l < r) OutlineInside(l, r, la, ra, lb, rb, il, ir);
+        if (!order.Regular(u) || il >= ir) {
+            ranked = false;
+            if (seen) {
+                single(u);
+                single(mirror);
+            }
+            continue;
+        }
+        const i64 n = r - ir;
+        if (ranked) {
+            ul += nAbove;
+            ur -= n;
+            ll -= n;
+            lr += nAbove;
+        } else {
+            OutlineOrder::RowOrder upper, lower;
+            order.RowPair(u, r, ra, upper, lower);
+            ul = upper.left + upper.leftDir * (il - 1 - upper.leftX);
+            ur = upper.right + upper.rightDir * (r - 1 - upper.rightX);
+            ll = lower.left + lower.leftDir * (l - lower.leftX);
+            lr = lower.right + lower.rightDir * (ir - lower.rightX);
+            ranked = true;
+        }
+        nAbove = n;
+        if (!seen) continue;
+        if (l >= cl && r <= cr) {
+            // The row pair lies across the clip: each row in it whole.
+            const bool both = inClip(u) && inClip(mirror);
+            std::uint32_t* const up = pixels + static_cast<std::ptrdiff_t>(u) * stride;
+            std::uint32_t* const down = pixels + static_cast<std::ptrdiff_t>(mirror) * stride;
+            if (both) {
+                for (i64 j = 0; j < n; ++j) {
+                    mix(up + il - 1 - j, lit[ul + j]);
+                    mix(up + r - 1 - j, lit[ur + j]);
+                    mix(down + l + j, lit[ll + j]);
+                    mix(down + ir + j, lit[lr + j]);
+                }
+            } else if (inClip(u)) {
+                for (i64 j = 0; j < n; ++j) {
+                    mix(up + il - 1 - j, lit[ul + j]);
+                    mix(up + r - 1 - j, lit[ur + j]);
+                }
+            } else {
+                for (i64 j = 0; j < n; ++j) {
+                    mix(down + l + j, lit[ll + j]);
+                    mix(down + ir + j, lit[lr + j]);
+                }
+            }
+            continue;
+        }
+        piece(u, l, il, ul + n - 1, -1);
+        piece(u, ir, r, ur + n - 1, -1);
+        piece(mirror, l, il, ll, 1);
+        piece(mirror, ir, r, lr, 1);
+    }
+    // The middle row, which has no mirror.
+    if ((sumY & 1) != 0) single((sumY - 1) / 2);
+    return true;
 }
 
 // ThinDashedRows for a width-1 outline (no fill, no radii) of a figure whose
@@ -673,7 +844,7 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
         WedgeSteps steps(*wedge, rowLo);
         for (std::size_t k = 0; k < arcCuts.size(); k += 5) {
             int* cut = &arcCuts[k];
-            int lo[2], hi[2];
+            int lo[2] = {}, hi[2] = {};
             cut[0] = steps.Bounds(lo, hi);
             cut[1] = lo[0], cut[2] = hi[0], cut[3] = lo[1], cut[4] = hi[1];
         }
@@ -887,6 +1058,12 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
                           box.sumY,
                           arcLen,
                           std::max(std::llabs(endPoint.x - centre.x), std::llabs(endPoint.y - centre.y))};
+        const bool inPlace = !opaqueGaps && pen.solid && !pen.nothing && !arcWedge;
+        if (FastPathsEnabled() && figure == Figure::Outline && inPlace &&
+            (pen.rop == R2_COPYPEN ? DashedOutlineInPlace<true>(dc, box, pat, pen)
+                                   : DashedOutlineInPlace<false>(dc, box, pat, pen))) {
+            return;
+        }
         if (!FastPathsEnabled() || figure != Figure::Outline ||
             !FastThinDashedOutline(dc, box, wedge, pat, pen, dc.spans, opaqueGaps ? &gaps : nullptr)) {
             ThinDashedRows(dc, box, wedge, figure, pat, figure == Figure::Pie && arcWedge ? &radii : nullptr, dc.spans,

@@ -92,6 +92,46 @@ struct EllipseBox {
     }
 };
 
+// Half-widths of an ellipse's rows from a row down to its middle, as running
+// sums: m is the largest with m^2 b^2 <= a^2 (b^2 - Y^2) at the row's doubled
+// offset Y (HalfWidth's answer), which only grows down the upper half, so no
+// division or root is taken. Taken one row past the middle it mirrors the
+// row above. For doubled semi-axes below 2^14 (the products fit 64 bits).
+class HalfWidthSteps {
+  public:
+    HalfWidthSteps(i64 a, i64 b, i64 Y)
+        : a2_(a * a), b2_(b * b), Y_(Y), rhs_(a2_ * (b2_ - Y * Y)), next_(b2_), step_(3 * b2_) {
+        Grow();
+    }
+    i64 M() const { return m_; }
+    // On to the row below.
+    void Down() {
+        rhs_ -= a2_ * (4 * Y_ + 4);
+        Y_ += 2;
+        Grow();
+    }
+
+  private:
+    void Grow() {
+        // Down the steep sides m grows by at most two a row: two steps taken
+        // by masks, without a branch on the row's slope; the loop only runs
+        // for flatter rows.
+        for (int k = 0; k < 2; ++k) {
+            const i64 more = -static_cast<i64>(next_ <= rhs_);  // all ones or zero
+            next_ += step_ & more;
+            step_ += (2 * b2_) & more;
+            m_ -= more;
+        }
+        while (next_ <= rhs_) {
+            next_ += step_;
+            step_ += 2 * b2_;
+            ++m_;
+        }
+    }
+    i64 a2_, b2_, Y_, rhs_;
+    i64 m_ = 0, next_, step_;  // next_ = (m + 1)^2 b^2, step_: what ++m adds to it
+};
+
 // The inside of an outline row: of row [l, r), the pixels [il, ir) that
 // both neighbouring rows, [la, ra) above and [lb, rb) below, also cover are
 // not on the outline (the ends l and r - 1 always are). il >= ir when the

@@ -219,7 +219,7 @@ bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& 
     if (a <= 0 || bb <= 0 || a >= (1 << 14) || bb >= (1 << 14)) return false;
     const RECT& c = dc.clip;
     const int cl = c.left, cr = c.right, ct = c.top, cb = c.bottom;
-    const i64 a2 = a * a, b2 = bb * bb, sumX = box.sumX, sumY = box.sumY;
+    const i64 sumX = box.sumX, sumY = box.sumY;
     const i64 top = box.t, mid = FloorDiv(sumY - 1, 2);
     // Nothing to do when neither the upper rows nor their mirrors meet the clip.
     if (top > cb - 1 || sumY - 1 - top < ct || (mid < ct && sumY - 1 - mid > cb - 1)) return true;
@@ -254,38 +254,16 @@ bool SolidEllipseOutline(DeviceContext& dc, const EllipseBox& box, const Paint& 
             }
         }
     };
-    // Half-width m of the row with doubled offset Y: the largest m with
-    // m^2 b^2 <= rhs = a^2 (b^2 - Y^2); it only grows down the upper half.
-    i64 Y = 2 * top + 1 - sumY;
-    i64 rhs = a2 * (b2 - Y * Y);
-    i64 m = 0, next = b2, step = 3 * b2;  // next = (m + 1)^2 b^2, step: what ++m adds to it
-    auto grow = [&] {
-        // Down the steep sides m grows by at most two a row: two steps taken
-        // by masks, without a branch on the row's slope; the loop only runs
-        // for flatter rows.
-        for (int k = 0; k < 2; ++k) {
-            const i64 more = -static_cast<i64>(next <= rhs);  // all ones or zero
-            next += step & more;
-            step += (2 * b2) & more;
-            m -= more;
-        }
-        while (next <= rhs) {
-            next += step;
-            step += 2 * b2;
-            ++m;
-        }
-    };
-    auto left = [&] { return static_cast<int>((sumX - m) >> 1); };
-    auto right = [&](int l) { return std::max(l, static_cast<int>(((m + sumX - 1) >> 1) + 1)); };
-    grow();
+    // The rows' half-widths, from the top row down.
+    HalfWidthSteps widths(a, bb, 2 * top + 1 - sumY);
+    auto left = [&] { return static_cast<int>((sumX - widths.M()) >> 1); };
+    auto right = [&](int l) { return std::max(l, static_cast<int>(((widths.M() + sumX - 1) >> 1) + 1)); };
     int la = 0, ra = 0;  // the row above (none above the top row)
     int l = left(), r = right(l);
     for (i64 u = top;; ++u) {
         int lb, rb;  // the row below
         if (u < mid) {
-            rhs -= a2 * (4 * Y + 4);
-            Y += 2;
-            grow();
+            widths.Down();
             lb = left();
             rb = right(lb);
         } else if (sumY - 1 - u == u) {

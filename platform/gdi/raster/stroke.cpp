@@ -390,6 +390,24 @@ bool DashPattern::Lit(std::int64_t position) const {
     return false;
 }
 
+void DashPattern::LitMasks(std::int64_t count, std::uint32_t* out) const {
+    if (solid_ || !table_) {
+        for (std::int64_t p = 0; p < count; ++p) out[p] = Lit(p) ? ~0u : 0u;
+        return;
+    }
+    // Short periods: one period from the table, then copies of what is
+    // done, doubling.
+    const std::int64_t period = static_cast<std::int64_t>(period_);
+    const std::int64_t once = std::min(count, period);
+    for (std::int64_t s = 0; s < once; ++s)
+        out[s] = 0u - static_cast<std::uint32_t>((litBits_[s / 64] >> (s % 64)) & 1u);
+    for (std::int64_t done = once; done < count;) {
+        const std::int64_t n = std::min(done, count - done);  // done is whole periods
+        std::copy_n(out, n, out + done);
+        done += n;
+    }
+}
+
 std::int64_t DashPattern::NextLit(std::int64_t p) const {
     if (solid_) return p;
     const std::uint64_t s = static_cast<std::uint64_t>(p) % period_;

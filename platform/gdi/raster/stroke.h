@@ -33,6 +33,8 @@ class DashPattern {
     std::int64_t NextLit(std::int64_t p) const;
     std::int64_t PrevLit(std::int64_t p) const;
     std::int64_t RunEnd(std::int64_t p) const;
+    // Masks of positions [0, count): all ones where lit, zero where not.
+    void LitMasks(std::int64_t count, std::uint32_t* out) const;
     // The most unlit positions in a row.
     std::uint64_t LongestGap() const { return longestGap_; }
 
