@@ -471,67 +471,33 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     }
 }
 
-// The width-1 outline of a whole dashed ellipse in a solid colour without
-// painted gaps, written straight into the page: the pixels ThinDashedRows
-// lights, for the figure most often asked for. The pattern is read from a
-// table of masks, one a walk position, doubled so that a rank less the start
-// indexes it without wrapping. The rows' ends come from running sums down the
-// upper half; an upper row and its mirror below share their outline pieces,
-// each piece's ranks step by one a pixel, and every pixel is mixed under its
-// mask, without a branch on the pattern. Each outline pixel is written once.
-// False when the figure does not qualify (nothing done). kCopy: the pen
-// copies its colour, so only lit pixels are touched (a gap's pixel is not
-// even read).
-template <bool kCopy>
-bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Pattern& pat, const Paint& pen) {
-    const i64 total = pat.total();
+// A regular row pair of a whole ellipse's width-1 outline: upper row u and
+// its mirror, both [l, r) with the inside [il, ir), so each has the pieces
+// [l, il) and [ir, r) of n = r - ir pixels. Each piece's ranks grow by one a
+// pixel away from its base: the upper left one from il - 1 leftwards (ul),
+// the upper right one from r - 1 leftwards (ur), the lower ones from l (ll)
+// and ir (lr) rightwards.
+struct OutlinePair {
+    i64 u, mirror, l, il, ir, r, n;
+    i64 ul, ur, ll, lr;
+};
+
+// Walks the width-1 outline of a whole ellipse over the upper rows, for the
+// device rows [first, end): `pair` is given each regular row pair with a row
+// there, `single` each other row there (the top rows, rows that are all
+// outline, the middle row), to be ranked on its own. The rows' ends come
+// from running half-widths; down the upper rows the bases of the upper
+// right and lower left pieces fall by the row's n (the walk reaches them
+// from the middle) and the others rise by the n of the row above, so no row
+// pair is ranked on its own either. False when the box is too large for the
+// running sums (nothing done).
+template <class Pair, class Single>
+bool WalkWholeOutline(const EllipseBox& box, const OutlineOrder& order, i64 first, i64 end, Pair&& pair,
+                      Single&& single) {
     const i64 a = box.A(), b = box.B();
-    if (total > (i64(1) << 20) || a <= 0 || b <= 0 || a >= (1 << 14) || b >= (1 << 14)) return false;
-    const RECT& c = dc.clip;
-    const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
-    if (first >= end) return true;
-    const i64 cl = c.left, cr = c.right, sumX = box.sumX, sumY = box.sumY;
-    const OutlineOrder& order = pat.order;
-    thread_local std::vector<std::uint32_t> masks;  // kept between calls: only a longer walk allocates
-    if (masks.size() < 2 * static_cast<std::size_t>(total)) masks.resize(2 * static_cast<std::size_t>(total));
-    pat.dash.LitMasks(total, masks.data());
-    std::copy_n(masks.data(), total, masks.data() + total);
-    // masks[rank + shift]: whether the pixel of that rank is lit.
-    const std::uint32_t* const lit = masks.data() + (total - pat.start);
-    std::uint32_t* const pixels = dc.surface.pixels;
-    const std::ptrdiff_t stride = dc.surface.stride;
-    const std::uint32_t mixAnd = pen.mixAnd, mixXor = pen.mixXor;
-    const std::uint32_t color = pen.color;
-    auto mix = [&](std::uint32_t* p, std::uint32_t m) {
-        if constexpr (kCopy) {
-            if (m) *p = color;
-        } else {
-            const std::uint32_t d = *p;
-            *p = d ^ (((d & mixAnd) ^ mixXor ^ d) & m);
-        }
-    };
-    auto inClip = [&](i64 y) { return y >= first && y < end; };
-    // Pixels [x0, x1) of row y, ranked from rank0 at x0 with `dir` per pixel.
-    auto piece = [&](i64 y, i64 x0, i64 x1, i64 rank0, i64 dir) {
-        if (!inClip(y)) return;
-        const i64 from = std::max(x0, cl), to = std::min(x1, cr);
-        std::uint32_t* const row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        const std::uint32_t* m = lit + rank0 + dir * (from - x0);
-        for (i64 x = from; x < to; ++x, m += dir) mix(row + x, *m);
-    };
-    // Rows ranked one by one: the top rows, the middle row, and rows that
-    // are all outline.
-    auto single = [&](i64 y) {
-        if (!inClip(y)) return;
-        const Intervals outline = order.OutlineOfRow(y);
-        const OutlineOrder::RowOrder ranks = order.Row(y);
-        std::uint32_t* const row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int k = 0; k < outline.n; ++k) {
-            for (i64 x = std::max<i64>(outline.a[k], cl); x < std::min<i64>(outline.b[k], cr); ++x) {
-                mix(row + x, masks[static_cast<std::size_t>(Mod(ranks.Rank(x, sumX) - pat.start, total))]);
-            }
-        }
-    };
+    if (a <= 0 || b <= 0 || a >= (1 << 14) || b >= (1 << 14)) return false;
+    const i64 sumX = box.sumX, sumY = box.sumY;
+    auto inRows = [&](i64 y) { return y >= first && y < end; };
     // The upper rows from the top to the middle, each with the rows above
     // and below it; the rows past the last upper one mirror those above.
     const i64 top = box.t, lastUpper = FloorDiv(sumY - 2, 2);
@@ -540,82 +506,141 @@ bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Patter
         l = (sumX - widths.M()) >> 1;
         r = std::max(l, ((widths.M() + sumX - 1) >> 1) + 1);
     };
-    // A regular row pair's outline is four pieces of n = r - ir pixels:
-    // [l, il) and [ir, r) in the upper row and in its mirror. Each piece's
-    // ranks grow by one a pixel away from its base: the upper left one from
-    // il - 1 leftwards, the upper right one from r - 1 leftwards, the lower
-    // ones from l and ir rightwards. Down the upper rows the upper right and
-    // lower left bases fall by the row's n (the walk reaches them from the
-    // middle) and the others rise by the n of the row above.
     bool ranked = false;  // the bases hold for the row above
-    i64 ul = 0, ur = 0, ll = 0, lr = 0, nAbove = 0;
+    OutlinePair p{};
     i64 la = 0, ra = 0, l, r, lb, rb;
     ends(l, r);
     for (i64 u = top; u <= lastUpper; ++u, la = l, ra = r, l = lb, r = rb) {
         widths.Down();
         ends(lb, rb);
         const i64 mirror = sumY - 1 - u;
-        const bool seen = inClip(u) || inClip(mirror);
+        const bool seen = inRows(u) || inRows(mirror);
         i64 il = 0, ir = 0;
         if (l < r) OutlineInside(l, r, la, ra, lb, rb, il, ir);
         if (!order.Regular(u) || il >= ir) {
             ranked = false;
-            if (seen) {
-                single(u);
-                single(mirror);
-            }
+            if (inRows(u)) single(u);
+            if (inRows(mirror)) single(mirror);
             continue;
         }
         const i64 n = r - ir;
         if (ranked) {
-            ul += nAbove;
-            ur -= n;
-            ll -= n;
-            lr += nAbove;
+            p.ul += p.n;
+            p.ur -= n;
+            p.ll -= n;
+            p.lr += p.n;
         } else {
             OutlineOrder::RowOrder upper, lower;
             order.RowPair(u, r, ra, upper, lower);
-            ul = upper.left + upper.leftDir * (il - 1 - upper.leftX);
-            ur = upper.right + upper.rightDir * (r - 1 - upper.rightX);
-            ll = lower.left + lower.leftDir * (l - lower.leftX);
-            lr = lower.right + lower.rightDir * (ir - lower.rightX);
+            p.ul = upper.left + upper.leftDir * (il - 1 - upper.leftX);
+            p.ur = upper.right + upper.rightDir * (r - 1 - upper.rightX);
+            p.ll = lower.left + lower.leftDir * (l - lower.leftX);
+            p.lr = lower.right + lower.rightDir * (ir - lower.rightX);
             ranked = true;
         }
-        nAbove = n;
-        if (!seen) continue;
-        if (l >= cl && r <= cr) {
-            // The row pair lies across the clip: each row in it whole.
-            const bool both = inClip(u) && inClip(mirror);
-            std::uint32_t* const up = pixels + static_cast<std::ptrdiff_t>(u) * stride;
-            std::uint32_t* const down = pixels + static_cast<std::ptrdiff_t>(mirror) * stride;
-            if (both) {
-                for (i64 j = 0; j < n; ++j) {
-                    mix(up + il - 1 - j, lit[ul + j]);
-                    mix(up + r - 1 - j, lit[ur + j]);
-                    mix(down + l + j, lit[ll + j]);
-                    mix(down + ir + j, lit[lr + j]);
-                }
-            } else if (inClip(u)) {
-                for (i64 j = 0; j < n; ++j) {
-                    mix(up + il - 1 - j, lit[ul + j]);
-                    mix(up + r - 1 - j, lit[ur + j]);
-                }
-            } else {
-                for (i64 j = 0; j < n; ++j) {
-                    mix(down + l + j, lit[ll + j]);
-                    mix(down + ir + j, lit[lr + j]);
-                }
-            }
-            continue;
-        }
-        piece(u, l, il, ul + n - 1, -1);
-        piece(u, ir, r, ur + n - 1, -1);
-        piece(mirror, l, il, ll, 1);
-        piece(mirror, ir, r, lr, 1);
+        p.u = u, p.mirror = mirror, p.l = l, p.il = il, p.ir = ir, p.r = r, p.n = n;
+        if (seen) pair(static_cast<const OutlinePair&>(p));
     }
     // The middle row, which has no mirror.
-    if ((sumY & 1) != 0) single((sumY - 1) / 2);
+    if ((sumY & 1) != 0 && inRows((sumY - 1) / 2)) single((sumY - 1) / 2);
     return true;
+}
+
+// The outline pixels of row y, each with its rank, clipped to columns
+// [x0, x1): f(x, rank).
+template <class F>
+void RankedRow(const OutlineOrder& order, i64 sumX, i64 y, i64 x0, i64 x1, F&& f) {
+    const Intervals outline = order.OutlineOfRow(y);
+    const OutlineOrder::RowOrder ranks = order.Row(y);
+    for (int k = 0; k < outline.n; ++k) {
+        for (i64 x = std::max<i64>(outline.a[k], x0); x < std::min<i64>(outline.b[k], x1); ++x) {
+            f(x, ranks.Rank(x, sumX));
+        }
+    }
+}
+
+// The width-1 outline of a whole dashed ellipse in a solid colour without
+// painted gaps, written straight into the page: the pixels ThinDashedRows
+// lights, for the figure most often asked for. The pattern is read from a
+// table of masks, one a walk position, doubled so that a rank less the start
+// indexes it without wrapping, and every pixel is mixed under its mask,
+// without a branch on the pattern. Each outline pixel is written once.
+// False when the figure does not qualify (nothing done). kCopy: the pen
+// copies its colour, so only lit pixels are touched (a gap's pixel is not
+// even read).
+template <bool kCopy>
+bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Pattern& pat, const Paint& pen) {
+    const i64 total = pat.total();
+    if (total > (i64(1) << 20)) return false;
+    const RECT& c = dc.clip;
+    const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
+    if (first >= end) return true;
+    const i64 cl = c.left, cr = c.right;
+    thread_local std::vector<std::uint32_t> masks;  // kept between calls: only a longer walk allocates
+    if (masks.size() < 2 * static_cast<std::size_t>(total)) masks.resize(2 * static_cast<std::size_t>(total));
+    pat.dash.LitMasks(total, masks.data());
+    std::copy_n(masks.data(), total, masks.data() + total);
+    // lit[rank]: whether the pixel of that rank is lit.
+    const std::uint32_t* const lit = masks.data() + (total - pat.start);
+    std::uint32_t* const pixels = dc.surface.pixels;
+    const std::ptrdiff_t stride = dc.surface.stride;
+    const std::uint32_t mixAnd = pen.mixAnd, mixXor = pen.mixXor, color = pen.color;
+    auto mix = [&](std::uint32_t* p, std::uint32_t m) {
+        if constexpr (kCopy) {
+            if (m) *p = color;
+        } else {
+            const std::uint32_t d = *p;
+            *p = d ^ (((d & mixAnd) ^ mixXor ^ d) & m);
+        }
+    };
+    auto rowAt = [&](i64 y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride; };
+    auto inClip = [&](i64 y) { return y >= first && y < end; };
+    // Pixels [x0, x1) of row y, ranked from rank0 at x0 with `dir` per pixel.
+    auto piece = [&](i64 y, i64 x0, i64 x1, i64 rank0, i64 dir) {
+        if (!inClip(y)) return;
+        const i64 from = std::max(x0, cl), to = std::min(x1, cr);
+        std::uint32_t* const row = rowAt(y);
+        const std::uint32_t* m = lit + rank0 + dir * (from - x0);
+        for (i64 x = from; x < to; ++x, m += dir) mix(row + x, *m);
+    };
+    auto pair = [&](const OutlinePair& p) {
+        const i64 n = p.n;
+        if (p.l < cl || p.r > cr) {
+            piece(p.u, p.l, p.il, p.ul + n - 1, -1);
+            piece(p.u, p.ir, p.r, p.ur + n - 1, -1);
+            piece(p.mirror, p.l, p.il, p.ll, 1);
+            piece(p.mirror, p.ir, p.r, p.lr, 1);
+            return;
+        }
+        // The row pair lies across the clip: each of its rows there whole.
+        std::uint32_t* const up = rowAt(p.u);
+        std::uint32_t* const down = rowAt(p.mirror);
+        if (inClip(p.u) && inClip(p.mirror)) {
+            for (i64 j = 0; j < n; ++j) {
+                mix(up + p.il - 1 - j, lit[p.ul + j]);
+                mix(up + p.r - 1 - j, lit[p.ur + j]);
+                mix(down + p.l + j, lit[p.ll + j]);
+                mix(down + p.ir + j, lit[p.lr + j]);
+            }
+        } else if (inClip(p.u)) {
+            for (i64 j = 0; j < n; ++j) {
+                mix(up + p.il - 1 - j, lit[p.ul + j]);
+                mix(up + p.r - 1 - j, lit[p.ur + j]);
+            }
+        } else {
+            for (i64 j = 0; j < n; ++j) {
+                mix(down + p.l + j, lit[p.ll + j]);
+                mix(down + p.ir + j, lit[p.lr + j]);
+            }
+        }
+    };
+    auto single = [&](i64 y) {
+        std::uint32_t* const row = rowAt(y);
+        RankedRow(pat.order, box.sumX, y, cl, cr, [&](i64 x, i64 rank) {
+            mix(row + x, masks[static_cast<std::size_t>(Mod(rank - pat.start, total))]);
+        });
+    };
+    return WalkWholeOutline(box, pat.order, first, end, pair, single);
 }
 
 // ThinDashedRows for a width-1 outline (no fill, no radii) of a figure whose
@@ -955,7 +980,6 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     // The fast paths keep the rows' right ends, step the arc's wedge down
     // the rows and look the pattern up in the lit-position bits.
     const bool fast = FastPathsEnabled() && first < end;
-    if (fast) order.KeepRows(first, end);
     std::optional<WedgeSteps> steps;
     if (fast && arcWedge && WedgeSteps::Fits(*wedge) && first > -kFar && end < kFar) {
         steps.emplace(*wedge, static_cast<int>(first));
@@ -964,7 +988,47 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     litBits.clear();
     if (fast) LitPositions(pat, litBits);
     const i64 total = pat.total();
-    for (i64 y = first; y < end; ++y) {
+    // A whole figure's lit pixels are filed under their positions as the
+    // outline is walked, and so come out in order without a sort.
+    thread_local std::vector<Item> slots;
+    thread_local std::vector<std::uint64_t> filed;  // a bit a position: a pixel is filed there
+    auto file = [&](i64 x, i64 y, i64 rank) {
+        if (x < c.left - reach || x >= c.right + reach) return;
+        const i64 pos = rank >= pat.start ? rank - pat.start : rank - pat.start + total;
+        const std::size_t at = static_cast<std::size_t>(pos);
+        if (((litBits[at >> 6] >> (pos & 63)) & 1) == 0) return;
+        slots[at] = Item{pos, x, y};
+        filed[at >> 6] |= std::uint64_t(1) << (pos & 63);
+    };
+    auto filePair = [&](const OutlinePair& p) {
+        for (i64 j = 0; j < p.n; ++j) {
+            if (p.u >= first && p.u < end) {
+                file(p.il - 1 - j, p.u, p.ul + j);
+                file(p.r - 1 - j, p.u, p.ur + j);
+            }
+            if (p.mirror >= first && p.mirror < end) {
+                file(p.l + j, p.mirror, p.ll + j);
+                file(p.ir + j, p.mirror, p.lr + j);
+            }
+        }
+    };
+    auto fileRow = [&](i64 y) {
+        RankedRow(order, box.sumX, y, c.left - reach, c.right + reach, [&](i64 x, i64 rank) { file(x, y, rank); });
+    };
+    const bool walked = fast && !arcWedge && !litBits.empty() && [&] {
+        if (slots.size() < static_cast<std::size_t>(total)) slots.resize(static_cast<std::size_t>(total));
+        filed.assign(static_cast<std::size_t>(total / 64 + 1), 0);
+        return WalkWholeOutline(box, order, first, end, filePair, fileRow);
+    }();
+    if (fast && !walked) order.KeepRows(first, end);
+    if (walked) {
+        for (std::size_t w = 0; w < filed.size(); ++w) {
+            for (std::uint64_t bits = filed[w]; bits != 0; bits &= bits - 1) {
+                items.push_back(slots[64 * w + static_cast<std::size_t>(__builtin_ctzll(bits))]);
+            }
+        }
+    }
+    for (i64 y = walked ? end : first; y < end; ++y) {
         Intervals curve = order.OutlineOfRow(y);
         if (arcWedge) curve = Intersect(curve, steps ? steps->Row() : wedge->Row(y));
         if (curve.Empty()) continue;
@@ -985,7 +1049,7 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
             }
         }
     }
-    std::sort(items.begin(), items.end(), [](const Item& p, const Item& q) { return p.pos < q.pos; });
+    if (!walked) std::sort(items.begin(), items.end(), [](const Item& p, const Item& q) { return p.pos < q.pos; });
     for (std::size_t i = 0; i < items.size();) {
         std::size_t j = i;
         while (j + 1 < items.size() && items[j + 1].pos == items[j].pos + 1) ++j;
@@ -1096,6 +1160,14 @@ void DashedEllipseFigure(DeviceContext& dc, const EllipseBox& box, const Wedge* 
             const DevPoint path[2] = {startPoint, centre};
             StrokeSpans(p, path, 2, false, dc.clip, dc.spans, opaqueGaps ? &gaps : nullptr, arcLen);
         }
+    }
+    if (FastPathsEnabled() && IgnoresDestination(dc.rop2)) {
+        // Painted over one another, the fill, the gaps and the dashes end
+        // as if each pixel were painted once by the last of them.
+        PaintSpans(brush, dc.clip, dc.spans2.data(), dc.spans2.size());
+        PaintSpans(SolidPaint(dc, ToPixel(dc.bkColor), dc.rop2), dc.clip, gaps.data(), gaps.size());
+        PaintSpans(pen, dc.clip, dc.spans.data(), dc.spans.size());
+        return;
     }
     // Each pixel once: the dashes, then the gaps they leave (opaque), then
     // the fill where neither is.

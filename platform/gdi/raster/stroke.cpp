@@ -469,7 +469,13 @@ bool BandedConvexSpans(const double* x0s, const double* y0s, const double* slope
         cuts[nc++] = rlo[k];
         cuts[nc++] = rhi[k] + 1;
     }
-    std::sort(cuts, cuts + nc);
+    // A handful of cuts: sorted by insertion, cheaper here than a general sort.
+    for (int i = 1; i < nc; ++i) {
+        const int v = cuts[i];
+        int j = i;
+        for (; j > 0 && cuts[j - 1] > v; --j) cuts[j] = cuts[j - 1];
+        cuts[j] = v;
+    }
     // Every band must be met by two edges; check before emitting anything.
     int bandEdges[18][2];
     for (int c = 0; c + 1 < nc; ++c) {
