@@ -76,7 +76,9 @@ class WholeOutlines : public testing::TestWithParam<bool> {};
 TEST_P(WholeOutlines, MatchTheGeneralPath) {
     const bool squares = GetParam();
     // Pens that draw a width-1 solid outline: cosmetic, geometric with square
-    // caps, and the library's geometric pen with a gapless dash table.
+    // caps, and the library's geometric pen with a gapless dash table; and
+    // dashed ones: the cosmetic styles with opaque or transparent gaps, and
+    // the library's pen with a dash table, one or three pixels wide.
     const DWORD gapless[2] = {16, 0};
     std::mt19937 rng(11);
     auto r = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -92,7 +94,9 @@ TEST_P(WholeOutlines, MatchTheGeneralPath) {
         const RECT clip{r(kW / 2), r(kH / 2), kW / 2 + r(kW / 2), kH / 2 + r(kH / 2)};
         const POINT origin{r(20) - 10, r(20) - 10};
         const COLORREF colour = RGB(r(256), r(256), r(256));
-        const int kind = r(3);
+        const int kind = r(5);
+        const DWORD dashes[2] = {DWORD(1 + r(6)), DWORD(1 + r(4))};
+        const int style = 1 + r(4), width = r(2) ? 1 : 3, bkMode = r(2) ? OPAQUE : TRANSPARENT;
         for (Page* page : {&fast, &slow}) {
             plat::gdi::raster::SetFastPathsEnabled(page == &fast);
             HDC dc = page->dc();
@@ -102,9 +106,12 @@ TEST_P(WholeOutlines, MatchTheGeneralPath) {
             SelectClipRgn(dc, rgn);
             const LOGBRUSH lb{BS_SOLID, colour, 0};
             const DWORD geometric = PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL;
+            SetBkMode(dc, bkMode);
             HPEN pen = kind == 0   ? CreatePen(PS_SOLID, 1, colour)
                        : kind == 1 ? ExtCreatePen(geometric | PS_SOLID, 1, &lb, 0, nullptr)
-                                   : ExtCreatePen(geometric | PS_USERSTYLE, 1, &lb, 2, gapless);
+                       : kind == 2 ? ExtCreatePen(geometric | PS_USERSTYLE, 1, &lb, 2, gapless)
+                       : kind == 3 ? CreatePen(style, 1, colour)
+                                   : ExtCreatePen(geometric | PS_USERSTYLE, width, &lb, 2, dashes);
             HGDIOBJ old = SelectObject(dc, pen);
             const int l = flip ? x + w : x, rr = flip ? x : x + w;
             Arc(dc, l, y, rr, y + h, x + w, y + h / 2, x + w, y + h / 2);
@@ -117,7 +124,7 @@ TEST_P(WholeOutlines, MatchTheGeneralPath) {
         plat::gdi::raster::SetFastPathsEnabled(true);
         const std::string diff = FirstDifference(fast.Pixels(), slow.Pixels());
         ASSERT_EQ(diff, "") << "shape " << shape << ": " << w << " x " << h << " at (" << x << ", " << y << "), mix "
-                            << rop << (clipped ? ", clipped" : "");
+                            << rop << (clipped ? ", clipped" : "") << ", pen " << kind;
     }
 }
 

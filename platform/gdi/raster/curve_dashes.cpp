@@ -498,29 +498,29 @@ bool WalkWholeOutline(const EllipseBox& box, const OutlineOrder& order, i64 firs
     if (a <= 0 || b <= 0 || a >= (1 << 14) || b >= (1 << 14)) return false;
     const i64 sumX = box.sumX, sumY = box.sumY;
     auto inRows = [&](i64 y) { return y >= first && y < end; };
-    // The upper rows from the top to the middle, each with the rows above
-    // and below it; the rows past the last upper one mirror those above.
+    auto singles = [&](i64 u) {
+        if (inRows(u)) single(u);
+        if (inRows(sumY - 1 - u)) single(sumY - 1 - u);
+    };
+    // The upper rows from the top to the middle; the rows past the last
+    // upper one mirror those above.
     const i64 top = box.t, lastUpper = FloorDiv(sumY - 2, 2);
     HalfWidthSteps widths(a, b, 2 * top + 1 - sumY);
-    auto ends = [&](i64& l, i64& r) {
-        l = (sumX - widths.M()) >> 1;
-        r = std::max(l, ((widths.M() + sumX - 1) >> 1) + 1);
-    };
+    auto right = [&] { return std::max((sumX - widths.M()) >> 1, ((widths.M() + sumX - 1) >> 1) + 1); };
+    // The top rows, each ranked on its own.
+    i64 u = top, ra = 0, r = right();
+    for (; u <= lastUpper && !order.Regular(u); ++u, ra = r, widths.Down(), r = right()) singles(u);
+    // The regular rows: every row is at least as wide as the one above (and
+    // the mirrors of the last two match), so of the rows around u only the
+    // one above cuts into its inside: ir = min(r - 1, ra) and il = sumX - ir
+    // (rows are symmetric about the centre column).
     bool ranked = false;  // the bases hold for the row above
     OutlinePair p{};
-    i64 la = 0, ra = 0, l, r, lb, rb;
-    ends(l, r);
-    for (i64 u = top; u <= lastUpper; ++u, la = l, ra = r, l = lb, r = rb) {
-        widths.Down();
-        ends(lb, rb);
-        const i64 mirror = sumY - 1 - u;
-        const bool seen = inRows(u) || inRows(mirror);
-        i64 il = 0, ir = 0;
-        if (l < r) OutlineInside(l, r, la, ra, lb, rb, il, ir);
-        if (!order.Regular(u) || il >= ir) {
+    for (; u <= lastUpper; ++u, ra = r, widths.Down(), r = right()) {
+        const i64 ir = std::min(r - 1, ra), il = sumX - ir, mirror = sumY - 1 - u;
+        if (il >= ir) {  // a row all outline (not met below a row reaching past the centre)
             ranked = false;
-            if (inRows(u)) single(u);
-            if (inRows(mirror)) single(mirror);
+            singles(u);
             continue;
         }
         const i64 n = r - ir;
@@ -534,12 +534,12 @@ bool WalkWholeOutline(const EllipseBox& box, const OutlineOrder& order, i64 firs
             order.RowPair(u, r, ra, upper, lower);
             p.ul = upper.left + upper.leftDir * (il - 1 - upper.leftX);
             p.ur = upper.right + upper.rightDir * (r - 1 - upper.rightX);
-            p.ll = lower.left + lower.leftDir * (l - lower.leftX);
+            p.ll = lower.left + lower.leftDir * (sumX - r - lower.leftX);
             p.lr = lower.right + lower.rightDir * (ir - lower.rightX);
             ranked = true;
         }
-        p.u = u, p.mirror = mirror, p.l = l, p.il = il, p.ir = ir, p.r = r, p.n = n;
-        if (seen) pair(static_cast<const OutlinePair&>(p));
+        p.u = u, p.mirror = mirror, p.l = sumX - r, p.il = il, p.ir = ir, p.r = r, p.n = n;
+        if (inRows(u) || inRows(mirror)) pair(static_cast<const OutlinePair&>(p));
     }
     // The middle row, which has no mirror.
     if ((sumY & 1) != 0 && inRows((sumY - 1) / 2)) single((sumY - 1) / 2);
@@ -585,9 +585,12 @@ bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Patter
     std::uint32_t* const pixels = dc.surface.pixels;
     const std::ptrdiff_t stride = dc.surface.stride;
     const std::uint32_t mixAnd = pen.mixAnd, mixXor = pen.mixXor, color = pen.color;
+    std::uint32_t unlit = 0;  // where a copy writes the pixels the pattern leaves alone
     auto mix = [&](std::uint32_t* p, std::uint32_t m) {
         if constexpr (kCopy) {
-            if (m) *p = color;
+            // The address chosen by the mask, not a branch: the pattern
+            // changes too often along the walk to be guessed.
+            *(m ? p : &unlit) = color;
         } else {
             const std::uint32_t d = *p;
             *p = d ^ (((d & mixAnd) ^ mixXor ^ d) & m);

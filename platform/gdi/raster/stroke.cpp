@@ -545,7 +545,11 @@ void ConvexRows(const double* xs, const double* ys, int n, const RECT& clip, Emi
         slope[m] = (xs[j] - xs[i]) / (ys[j] - ys[i]);
         ++m;
     }
-    if (FastPathsEnabled() && BandedConvexSpans(x0s, y0s, slope, lo, hi, m, flatY, y0, y1, clip, emit)) return;
+    // Bands pay off over many rows; a few rows (a wide pen's cap) are quicker
+    // to take each against every edge.
+    if (FastPathsEnabled() && y1 - y0 > 6 && BandedConvexSpans(x0s, y0s, slope, lo, hi, m, flatY, y0, y1, clip, emit)) {
+        return;
+    }
     for (int y = y0; y < y1; ++y) {
         double xl = 1e300, xr = -1e300;
         if (y == flatY) {
