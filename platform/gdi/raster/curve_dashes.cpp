@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "gdi/raster/curves.h"
@@ -471,6 +472,15 @@ void ThinDashedRows(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     }
 }
 
+// Writes `color` to p where the mask m is all ones and to `sink` where it is
+// zero: the address is chosen by the mask, not by a branch, for the pattern
+// changes too often along a walk to be guessed.
+inline void CopyUnder(std::uint32_t* p, std::uint32_t m, std::uint32_t color, std::uint32_t* sink) {
+    const auto pick = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(static_cast<std::int32_t>(m)));
+    *reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(p) & pick) |
+                                      (reinterpret_cast<std::uintptr_t>(sink) & ~pick)) = color;
+}
+
 // A regular row pair of a whole ellipse's width-1 outline: upper row u and
 // its mirror, both [l, r) with the inside [il, ir), so each has the pieces
 // [l, il) and [ir, r) of n = r - ir pixels. Each piece's ranks grow by one a
@@ -489,8 +499,8 @@ struct OutlinePair {
 // from running half-widths; down the upper rows the bases of the upper
 // right and lower left pieces fall by the row's n (the walk reaches them
 // from the middle) and the others rise by the n of the row above, so no row
-// pair is ranked on its own either. False when the box is too large for the
-// running sums (nothing done).
+// pair is ranked on its own either. A `pair` that returns false ends the walk
+// there. False when the box is too large for the running sums (nothing done).
 template <class Pair, class Single>
 bool WalkWholeOutline(const EllipseBox& box, const OutlineOrder& order, i64 first, i64 end, Pair&& pair,
                       Single&& single) {
@@ -539,7 +549,14 @@ bool WalkWholeOutline(const EllipseBox& box, const OutlineOrder& order, i64 firs
             ranked = true;
         }
         p.u = u, p.mirror = mirror, p.l = sumX - r, p.il = il, p.ir = ir, p.r = r, p.n = n;
-        if (inRows(u) || inRows(mirror)) pair(static_cast<const OutlinePair&>(p));
+        if (inRows(u) || inRows(mirror)) {
+            // A pair that answers whether to go on may end the walk.
+            if constexpr (std::is_same_v<std::invoke_result_t<Pair&, const OutlinePair&>, bool>) {
+                if (!pair(static_cast<const OutlinePair&>(p))) return true;
+            } else {
+                pair(static_cast<const OutlinePair&>(p));
+            }
+        }
     }
     // The middle row, which has no mirror.
     if ((sumY & 1) != 0 && inRows((sumY - 1) / 2)) single((sumY - 1) / 2);
@@ -559,6 +576,84 @@ void RankedRow(const OutlineOrder& order, i64 sumX, i64 y, i64 x0, i64 x1, F&& f
     }
 }
 
+// DashedOutlineInPlace for a circle (a square box) whose pen copies its
+// colour. The walk is symmetric under the reflection across the diagonal
+// through the centre, (x, y) -> (s - y, s - x) with s = (sumX + sumY) / 2 - 1:
+// it numbers a pixel and its image c - rank (mod the walk's length) for one
+// c. So only the rows down to the diagonal are walked; each pixel of their
+// octant is written with its three reflections across the centre lines, and
+// the images of those four across the diagonal take the ranks c - rank.
+// Pixels on the diagonal, and the middle row (the image of the top rows'
+// centre column), may be written twice, with the same rank each time.
+// kInside: the box lies inside the clip.
+template <bool kInside>
+bool DashedCircleInPlace(DeviceContext& dc, const EllipseBox& box, const Pattern& pat, std::uint32_t color) {
+    const i64 total = pat.total();
+    const OutlineOrder& order = pat.order;
+    const i64 sumX = box.sumX, sumY = box.sumY, s = (sumX + sumY) / 2 - 1;
+    // c from the first pixel of the walk and its image.
+    const DevPoint p0 = order.PixelAt(0);
+    const i64 c = Mod(order.Rank(s - p0.y, s - p0.x), total);
+    thread_local std::vector<std::uint32_t> masks;  // kept between calls: only a longer walk allocates
+    if (masks.size() < 3 * static_cast<std::size_t>(total)) masks.resize(3 * static_cast<std::size_t>(total));
+    pat.dash.LitMasks(total, masks.data());
+    std::copy_n(masks.data(), total, masks.data() + total);
+    std::copy_n(masks.data(), total, masks.data() + 2 * total);
+    // lit[rank]: whether the pixel of that rank is lit; image[-rank]: whether
+    // the image across the diagonal of the pixel of that rank is.
+    const std::uint32_t* const lit = masks.data() + (total - pat.start);
+    const std::uint32_t* const image = masks.data() + (2 * total - pat.start + c);
+    std::uint32_t* const pixels = dc.surface.pixels;
+    const std::ptrdiff_t stride = dc.surface.stride;
+    // The clip held apart from the context: the page's pixels are written
+    // through plain pointers, which the compiler must assume may reach it.
+    const i64 cl = dc.clip.left, cr = dc.clip.right, ct = dc.clip.top, cb = dc.clip.bottom;
+    std::uint32_t unlit[1];  // where the pixels the pattern leaves alone are written
+    // Copies held by the painters (not references), so that they stay in
+    // registers across the stores into the page; the pixel or the sink is
+    // chosen by the mask without a branch.
+    auto put = [=, sink = &unlit[0]](auto checked, i64 x, i64 y, std::uint32_t m) {
+        if constexpr (decltype(checked)::value) {
+            if (x < cl || x >= cr || y < ct || y >= cb) return;
+        }
+        CopyUnder(pixels + static_cast<std::ptrdiff_t>(y) * stride + x, m, color, sink);
+    };
+    // A pixel and its image across the diagonal.
+    auto both = [=](auto checked, i64 x, i64 y, i64 rank) {
+        put(checked, x, y, lit[rank]);
+        put(checked, s - y, s - x, image[-rank]);
+    };
+    using Checked = std::bool_constant<!kInside>;
+    using Unchecked = std::false_type;
+    auto pair = [&](const OutlinePair& p) {
+        // The octant: the upper right piece's pixels at or left of the diagonal.
+        const i64 e = std::min(p.r, s - p.u + 1);
+        if (p.ir >= e) return false;  // past the diagonal: the rest are images
+        auto images = [&](auto checked) {
+            for (i64 j = p.r - e; j < p.n; ++j) {
+                both(checked, p.r - 1 - j, p.u, p.ur + j);
+                both(checked, p.l + j, p.u, p.ul + p.n - 1 - j);
+                both(checked, p.l + j, p.mirror, p.ll + j);
+                both(checked, p.r - 1 - j, p.mirror, p.lr + p.n - 1 - j);
+            }
+        };
+        // The pieces lie in columns [l, r) of rows u and mirror, their images
+        // across the diagonal in columns s - mirror and s - u of rows
+        // (s - r, s - l]: all inside the clip, or each pixel is looked at.
+        if (kInside || (p.l >= cl && p.r <= cr && p.u >= ct && p.mirror < cb && s - p.mirror >= cl && s - p.u < cr &&
+                        s - p.r + 1 >= ct && s - p.l < cb)) {
+            images(Unchecked{});
+        } else {
+            images(Checked{});
+        }
+        return true;
+    };
+    auto single = [&](i64 y) {
+        RankedRow(order, sumX, y, INT64_MIN / 4, INT64_MAX / 4, [&](i64 x, i64 rank) { both(Checked{}, x, y, rank); });
+    };
+    return WalkWholeOutline(box, order, box.t, box.b, pair, single);
+}
+
 // The width-1 outline of a whole dashed ellipse in a solid colour without
 // painted gaps, written straight into the page: the pixels ThinDashedRows
 // lights, for the figure most often asked for. The pattern is read from a
@@ -575,6 +670,11 @@ bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Patter
     const RECT& c = dc.clip;
     const i64 first = std::clamp<i64>(box.t, c.top, c.bottom), end = std::clamp<i64>(box.b, c.top, c.bottom);
     if (first >= end) return true;
+    if (kCopy && box.A() == box.B() && box.A() > 0 && box.A() < (1 << 14)) {
+        const bool inside = box.l >= c.left && box.r <= c.right && box.t >= c.top && box.b <= c.bottom;
+        return inside ? DashedCircleInPlace<true>(dc, box, pat, pen.color)
+                      : DashedCircleInPlace<false>(dc, box, pat, pen.color);
+    }
     const i64 cl = c.left, cr = c.right;
     thread_local std::vector<std::uint32_t> masks;  // kept between calls: only a longer walk allocates
     if (masks.size() < 2 * static_cast<std::size_t>(total)) masks.resize(2 * static_cast<std::size_t>(total));
@@ -585,12 +685,12 @@ bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Patter
     std::uint32_t* const pixels = dc.surface.pixels;
     const std::ptrdiff_t stride = dc.surface.stride;
     const std::uint32_t mixAnd = pen.mixAnd, mixXor = pen.mixXor, color = pen.color;
-    std::uint32_t unlit = 0;  // where a copy writes the pixels the pattern leaves alone
-    auto mix = [&](std::uint32_t* p, std::uint32_t m) {
+    std::uint32_t unlit[1];  // where a copy writes the pixels the pattern leaves alone
+    // Copies held by the painter (not references), so that they stay in
+    // registers across the stores into the page.
+    auto mix = [=, sink = &unlit[0]](std::uint32_t* p, std::uint32_t m) {
         if constexpr (kCopy) {
-            // The address chosen by the mask, not a branch: the pattern
-            // changes too often along the walk to be guessed.
-            *(m ? p : &unlit) = color;
+            CopyUnder(p, m, color, sink);
         } else {
             const std::uint32_t d = *p;
             *p = d ^ (((d & mixAnd) ^ mixXor ^ d) & m);
