@@ -1095,34 +1095,39 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
     // outline is walked, and so come out in order without a sort.
     thread_local std::vector<Item> slots;
     thread_local std::vector<std::uint64_t> filed;  // a bit a position: a pixel is filed there
-    auto file = [&](i64 x, i64 y, i64 rank) {
-        if (x < c.left - reach || x >= c.right + reach) return;
-        const i64 pos = rank >= pat.start ? rank - pat.start : rank - pat.start + total;
-        const std::size_t at = static_cast<std::size_t>(pos);
-        if (((litBits[at >> 6] >> (pos & 63)) & 1) == 0) return;
-        slots[at] = Item{pos, x, y};
-        filed[at >> 6] |= std::uint64_t(1) << (pos & 63);
-    };
-    auto filePair = [&](const OutlinePair& p) {
-        for (i64 j = 0; j < p.n; ++j) {
-            if (p.u >= first && p.u < end) {
-                file(p.il - 1 - j, p.u, p.ul + j);
-                file(p.r - 1 - j, p.u, p.ur + j);
-            }
-            if (p.mirror >= first && p.mirror < end) {
-                file(p.l + j, p.mirror, p.ll + j);
-                file(p.ir + j, p.mirror, p.lr + j);
-            }
-        }
-    };
-    auto fileRow = [&](i64 y) {
-        RankedRow(order, box.sumX, y, c.left - reach, c.right + reach, [&](i64 x, i64 rank) { file(x, y, rank); });
-    };
-    const bool walked = fast && !arcWedge && !litBits.empty() && [&] {
+    bool walked = false;
+    if (fast && !arcWedge && !litBits.empty()) {
         if (slots.size() < static_cast<std::size_t>(total)) slots.resize(static_cast<std::size_t>(total));
         filed.assign(static_cast<std::size_t>(total / 64 + 1), 0);
-        return WalkWholeOutline(box, order, first, end, filePair, fileRow);
-    }();
+        // Copies held by the filer (not references), so that they stay in
+        // registers across its stores.
+        const i64 x0 = c.left - reach, x1 = c.right + reach, start = pat.start;
+        auto file = [=, bits = litBits.data(), slot = slots.data(), seen = filed.data()](i64 x, i64 y, i64 rank) {
+            if (x < x0 || x >= x1) return;
+            const i64 pos = rank >= start ? rank - start : rank - start + total;
+            const std::size_t at = static_cast<std::size_t>(pos);
+            if (((bits[at >> 6] >> (pos & 63)) & 1) == 0) return;
+            slot[at] = Item{pos, x, y};
+            seen[at >> 6] |= std::uint64_t(1) << (pos & 63);
+        };
+        auto filePair = [&](const OutlinePair& p) {
+            const bool up = p.u >= first && p.u < end, down = p.mirror >= first && p.mirror < end;
+            for (i64 j = 0; j < p.n; ++j) {
+                if (up) {
+                    file(p.il - 1 - j, p.u, p.ul + j);
+                    file(p.r - 1 - j, p.u, p.ur + j);
+                }
+                if (down) {
+                    file(p.l + j, p.mirror, p.ll + j);
+                    file(p.ir + j, p.mirror, p.lr + j);
+                }
+            }
+        };
+        auto fileRow = [&](i64 y) {
+            RankedRow(order, box.sumX, y, x0, x1, [&](i64 x, i64 rank) { file(x, y, rank); });
+        };
+        walked = WalkWholeOutline(box, order, first, end, filePair, fileRow);
+    }
     if (fast && !walked) order.KeepRows(first, end);
     if (walked) {
         for (std::size_t w = 0; w < filed.size(); ++w) {
