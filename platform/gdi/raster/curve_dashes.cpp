@@ -1047,12 +1047,16 @@ void WideDashedRuns(DeviceContext& dc, const EllipseBox& box, const Wedge* wedge
             tx = 1;
             ty = 0;
         }
+        if (!arcWedge) {
+            CapSpans(double(x), double(y), double(tx), double(ty), hw, pen.endCap, c, out);
+            return;
+        }
         caps.clear();
         CapSpans(double(x), double(y), double(tx), double(ty), hw, pen.endCap, c, caps);
         for (const Span& s : caps) {
             Intervals iv;
             iv.Add(s.x0, s.x1);
-            if (arcWedge) iv = Intersect(iv, wedge->Row(s.y));
+            iv = Intersect(iv, wedge->Row(s.y));
             EmitRow(out, s.y, iv);
         }
     };
