@@ -184,12 +184,27 @@ Paint BrushPaint(const DeviceContext& dc, const Brush& brush, int rop) {
 
 void PaintSpans(const Paint& paint, const RECT& clip, const Span* spans, std::size_t count) {
     if (paint.nothing) return;
+    const int top = clip.top, bottom = clip.bottom, left = clip.left, right = clip.right;
+    // A solid copy is filled here rather than through the routine's pointer:
+    // the spans of strokes and their caps are mostly a few pixels long.
+    // (Its pixels, stride and colour held apart: stores into the page could
+    // otherwise reach them, as far as the compiler knows.)
+    const bool copy = paint.span == SolidCopySpan;
+    std::uint32_t* const pixels = paint.pixels;
+    const std::ptrdiff_t stride = paint.stride;
+    const std::uint32_t color = paint.color;
     for (std::size_t i = 0; i < count; ++i) {
         const Span& s = spans[i];
-        if (s.y < clip.top || s.y >= clip.bottom) continue;
-        const int x0 = std::max(s.x0, static_cast<int>(clip.left));
-        const int x1 = std::min(s.x1, static_cast<int>(clip.right));
-        if (x0 < x1) paint.Run(s.y, x0, x1);
+        if (s.y < top || s.y >= bottom) continue;
+        const int x0 = std::max(s.x0, left);
+        const int x1 = std::min(s.x1, right);
+        if (x0 >= x1) continue;
+        if (copy) {
+            FillPixels(pixels + static_cast<std::ptrdiff_t>(s.y) * stride + x0, static_cast<std::size_t>(x1 - x0),
+                       color);
+        } else {
+            paint.Run(s.y, x0, x1);
+        }
     }
 }
 
