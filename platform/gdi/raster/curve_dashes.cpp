@@ -629,23 +629,40 @@ bool DashedCircleInPlace(DeviceContext& dc, const EllipseBox& box, const Pattern
         // The octant: the upper right piece's pixels at or left of the diagonal.
         const i64 e = std::min(p.r, s - p.u + 1);
         if (p.ir >= e) return false;  // past the diagonal: the rest are images
-        auto images = [&](auto checked) {
-            for (i64 j = p.r - e; j < p.n; ++j) {
-                both(checked, p.r - 1 - j, p.u, p.ur + j);
-                both(checked, p.l + j, p.u, p.ul + p.n - 1 - j);
-                both(checked, p.l + j, p.mirror, p.ll + j);
-                both(checked, p.r - 1 - j, p.mirror, p.lr + p.n - 1 - j);
+        const i64 j0 = p.r - e, n = p.n;
+        // Row y's octant pixels and their images: x = r - 1 - j ranked
+        // aR + dR j, and x = l + j ranked aL + dL j, for j in [j0, n).
+        auto row = [&](auto checked, i64 y, i64 aR, i64 dR, i64 aL, i64 dL) {
+            for (i64 j = j0; j < n; ++j) {
+                put(checked, p.r - 1 - j, y, lit[aR + dR * j]);
+                put(checked, p.l + j, y, lit[aL + dL * j]);
             }
         };
-        // The pieces lie in columns [l, r) of rows u and mirror, their images
-        // across the diagonal in columns s - mirror and s - u of rows
-        // (s - r, s - l]: all inside the clip, or each pixel is looked at.
-        if (kInside || (p.l >= cl && p.r <= cr && p.u >= ct && p.mirror < cb && s - p.mirror >= cl && s - p.u < cr &&
-                        s - p.r + 1 >= ct && s - p.l < cb)) {
-            images(Unchecked{});
-        } else {
-            images(Checked{});
-        }
+        // Their images across the diagonal, in column s - y.
+        auto column = [&](auto checked, i64 y, i64 aR, i64 dR, i64 aL, i64 dL) {
+            for (i64 j = j0; j < n; ++j) {
+                put(checked, s - y, s - (p.r - 1 - j), image[-(aR + dR * j)]);
+                put(checked, s - y, s - (p.l + j), image[-(aL + dL * j)]);
+            }
+        };
+        // Each of the four runs inside the clip, outside it, or looked at
+        // pixel by pixel: the rows' pieces lie in columns [l, r), their
+        // images in rows (s - r, s - l].
+        const bool across = kInside || (p.l >= cl && p.r <= cr), down = kInside || (s - p.r + 1 >= ct && s - p.l < cb);
+        auto inRows = [&](i64 y) { return kInside || (y >= ct && y < cb); };
+        auto inColumns = [&](i64 x) { return kInside || (x >= cl && x < cr); };
+        auto each = [&](bool whole, auto draw) {
+            if (whole) {
+                draw(Unchecked{});
+            } else {
+                draw(Checked{});
+            }
+        };
+        const i64 upR = p.ur, upL = p.ul + n - 1, lowR = p.lr + n - 1, lowL = p.ll;
+        if (inRows(p.u)) each(across, [&](auto c) { row(c, p.u, upR, 1, upL, -1); });
+        if (inRows(p.mirror)) each(across, [&](auto c) { row(c, p.mirror, lowR, -1, lowL, 1); });
+        if (inColumns(s - p.u)) each(down, [&](auto c) { column(c, p.u, upR, 1, upL, -1); });
+        if (inColumns(s - p.mirror)) each(down, [&](auto c) { column(c, p.mirror, lowR, -1, lowL, 1); });
         return true;
     };
     auto single = [&](i64 y) {
