@@ -165,7 +165,24 @@ void PaintNow() {
     const int id = TULO__CurrentWindow;
     if (id < 0 || id >= TULO__WindowCount) return;
     const HWND hWnd = TULO__WindowTable[id];
-    if (hWnd != nullptr) UpdateWindow(hWnd);
+    if (hWnd == nullptr) return;
+    // A paint that has taken its area may still wait for the lock to copy
+    // it, and drawing inside that area meanwhile asked for nothing more: then
+    // nothing is pending, yet the copy is still to come. While the cover
+    // holds anything, the window thread is sent a paint, which it handles
+    // after the one under way.
+    WindowData* wd = TULO__GetWindowDataPtr(hWnd);
+    bool copyDue = false;
+    if (TULO__Lock(wd)) {
+        const RECT& cover = wd->paintCover;
+        copyDue = cover.left < cover.right && cover.top < cover.bottom;
+        TULO__Unlock(wd);
+    }
+    if (copyDue && IsWindowVisible(hWnd)) {
+        SendMessageA(hWnd, WM_PAINT, 0, 0);
+    } else {
+        UpdateWindow(hWnd);
+    }
 }
 
 }  // namespace tulo
