@@ -4,7 +4,8 @@
 //
 // A refresh only adds to the window's update area; the window thread paints
 // it at the display's pace (at most once per frame), and PaintNow paints it
-// at once before the program's thread waits.
+// at once before the program's thread waits. A refresh inside the area that
+// a coming paint copies anyway asks for nothing (see Request).
 //
 // A lock that is not obtained within 5000 ms (the window thread is busy
 // painting, saving or printing for that long), or a window that is being
@@ -13,6 +14,7 @@
 // never touched without owning the mutex.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 
 #include "drawing_internal.h"
@@ -30,11 +32,16 @@ namespace {
 // the record together with the pages (setviewport), so the record's copy
 // gives the page's mapping without asking the page for it.
 void ToClient(const WindowData* wd, RECT* rect) {
+    // a + b held to the int range, as tulo::AddSat, in the fewest steps: this
+    // runs for every pixel drawn on the page shown.
+    auto shift = [](LONG& a, int b) {
+        if (__builtin_add_overflow(a, b, &a)) a = b > 0 ? INT_MAX : INT_MIN;
+    };
     const int dx = wd->viewport.left, dy = wd->viewport.top;
-    rect->left = tulo::AddSat(rect->left, dx);
-    rect->right = tulo::AddSat(rect->right, dx);
-    rect->top = tulo::AddSat(rect->top, dy);
-    rect->bottom = tulo::AddSat(rect->bottom, dy);
+    shift(rect->left, dx);
+    shift(rect->right, dx);
+    shift(rect->top, dy);
+    shift(rect->bottom, dy);
 }
 
 // Whether a refresh request reaches the screen; the caller holds the lock.
@@ -42,14 +49,40 @@ bool Shows(const WindowData* wd, bool wholeWindow) {
     return (wd->refreshing || wholeWindow) && wd->visualPage == wd->activePage;
 }
 
-// Whether the request reaches the screen is decided, and the rectangle
-// converted, under the lock.
+// Whether a paint still to come copies all of `area` (client coordinates)
+// anyway; the caller holds the lock.
+bool Covered(const WindowData* wd, const RECT& area) {
+    const RECT& cover = wd->paintCover;
+    return area.left >= cover.left && area.top >= cover.top && area.right <= cover.right && area.bottom <= cover.bottom;
+}
+
+// Adds a rectangle of client coordinates (null: the whole client area) to the
+// window's update area, unless a paint to come copies it anyway; the caller
+// holds the lock. The part outside the client area is dropped first, as the
+// update area never holds it. The update area pending after the request
+// becomes the cover: the paint that takes it copies under the lock, so after
+// anything drawn meanwhile, and empties the cover as it copies.
+void Request(WindowData* wd, const RECT* rect) {
+    RECT area{0, 0, wd->width, wd->height};
+    if (rect != nullptr) {
+        area.left = std::max(area.left, rect->left);
+        area.top = std::max(area.top, rect->top);
+        area.right = std::min(area.right, rect->right);
+        area.bottom = std::min(area.bottom, rect->bottom);
+        if (area.left >= area.right || area.top >= area.bottom) return;
+    }
+    if (!Covered(wd, area)) InvalidateAndGetUpdateRect(wd->hWnd, &area, &wd->paintCover);
+}
+
+// Whether the request reaches the screen is decided, the rectangle converted
+// and the request made, under the lock.
 void RefreshWindowOf(WindowData* wd, RECT* rect) {
     if (!TULO__Lock(wd)) return;
-    const bool shows = Shows(wd, rect == nullptr);
-    if (shows && rect != nullptr) ToClient(wd, rect);
+    if (Shows(wd, rect == nullptr)) {
+        if (rect != nullptr) ToClient(wd, rect);
+        Request(wd, rect);
+    }
     TULO__Unlock(wd);
-    if (shows) InvalidateRect(wd->hWnd, rect, FALSE);
 }
 
 // Reads a field of the current window under its lock; `otherwise` when the
@@ -105,13 +138,13 @@ void Frame::Refresh(RECT rect) {
         RefreshWindowOf(wd_, &rect);
         return;
     }
-    if (!Shows(wd_, false)) {
-        Unlock();
-        return;
+    // The common case, a rectangle that a paint to come copies anyway, is
+    // settled here without clipping: the cover lies inside the client area.
+    if (Shows(wd_, false)) {
+        ToClient(wd_, &rect);
+        if (!Covered(wd_, rect)) Request(wd_, &rect);
     }
-    ToClient(wd_, &rect);
     Unlock();
-    InvalidateRect(wd_->hWnd, &rect, FALSE);
 }
 
 void Frame::RefreshAll() {
@@ -120,9 +153,8 @@ void Frame::RefreshAll() {
         RefreshWindowOf(wd_, nullptr);
         return;
     }
-    const bool shows = Shows(wd_, true);
+    if (Shows(wd_, true)) Request(wd_, nullptr);
     Unlock();
-    if (shows) InvalidateRect(wd_->hWnd, nullptr, FALSE);
 }
 
 }  // namespace tulo
@@ -133,7 +165,24 @@ void PaintNow() {
     const int id = TULO__CurrentWindow;
     if (id < 0 || id >= TULO__WindowCount) return;
     const HWND hWnd = TULO__WindowTable[id];
-    if (hWnd != nullptr) UpdateWindow(hWnd);
+    if (hWnd == nullptr) return;
+    // A paint that has taken its area may still wait for the lock to copy
+    // it, and drawing inside that area meanwhile asked for nothing more: then
+    // nothing is pending, yet the copy is still to come. While the cover
+    // holds anything, the window thread is sent a paint, which it handles
+    // after the one under way.
+    WindowData* wd = TULO__GetWindowDataPtr(hWnd);
+    bool copyDue = false;
+    if (TULO__Lock(wd)) {
+        const RECT& cover = wd->paintCover;
+        copyDue = cover.left < cover.right && cover.top < cover.bottom;
+        TULO__Unlock(wd);
+    }
+    if (copyDue && IsWindowVisible(hWnd)) {
+        SendMessageA(hWnd, WM_PAINT, 0, 0);
+    } else {
+        UpdateWindow(hWnd);
+    }
 }
 
 }  // namespace tulo
@@ -144,10 +193,11 @@ extern "C" TULO_API void refreshtulo(int left, int top, int right, int bottom) {
     // row y = max stay outside.
     RECT rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
     if (!TULO__Lock(wd)) return;
-    ToClient(wd, &rect);
-    const bool shows = wd->visualPage == wd->activePage;
+    if (wd->visualPage == wd->activePage) {
+        ToClient(wd, &rect);
+        Request(wd, &rect);
+    }
     TULO__Unlock(wd);
-    if (shows) InvalidateRect(wd->hWnd, &rect, FALSE);
 }
 
 extern "C" TULO_API void refreshalltulo(void) {

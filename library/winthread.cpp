@@ -79,6 +79,9 @@ LRESULT OnPaint(HWND hWnd, WindowData* wd) {
     PAINTSTRUCT ps;
     HDC screen = BeginPaint(hWnd, &ps);
     WaitForSingleObject(wd->mutex, INFINITE);
+    // What the cover held was pending until now: this copy or a later paint
+    // shows it, and drawing from here on asks again.
+    wd->paintCover = RECT{0, 0, 0, 0};
     HDC source = wd->pageDC[wd->visualPage];
     if (screen != nullptr && source != nullptr && ps.rcPaint.right > ps.rcPaint.left &&
         ps.rcPaint.bottom > ps.rcPaint.top) {

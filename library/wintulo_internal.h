@@ -84,7 +84,13 @@ struct WindowData {
     std::atomic<int> clickCounts[TULO__MouseKinds] = {};
     bool keepAllClicks[TULO__MouseKinds] = {};
     TULO__MouseHandler mouseHandlers[TULO__MouseKinds] = {};
-    bool refreshing = true;        // automatic refresh after drawing
+    bool refreshing = true;  // automatic refresh after drawing
+    // Client area that a paint still to come copies anyway (guarded by
+    // mutex): the update area found pending when a refresh last added to it,
+    // emptied by every paint as it copies. A refresh inside it asks for
+    // nothing: the window thread copies only under the mutex, so after the
+    // drawing. Empty when nothing is known.
+    plat::RECT paintCover{};
     plat::HANDLE mutex = nullptr;  // re-entrant; see the header comment
     // The pens last made for the pages and what they were made from, so that
     // remaking identical pens is skipped while the pages still hold them

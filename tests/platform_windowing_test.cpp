@@ -179,6 +179,33 @@ TEST_F(OwnWindow, PaintDcIsClippedToTheUpdateRectangle) {
     DeleteObject(white);
 }
 
+TEST_F(OwnWindow, InvalidatingReportsTheUpdateAreaItLeaves) {
+    HWND h = Make(WS_POPUP, 0, 0, 40, 30);  // hidden: nothing paints meanwhile
+    struct Case {
+        RECT add;
+        bool whole;
+        RECT pending;
+    } cases[] = {
+        {{5, 6, 9, 8}, false, {5, 6, 9, 8}},
+        {{-10, 20, 3, 50}, false, {0, 6, 9, 30}},      // clipped to the client area, then joined
+        {{100, 100, 120, 120}, false, {0, 6, 9, 30}},  // outside: nothing added
+        {{}, true, {0, 0, 40, 30}},
+    };
+    for (const Case& c : cases) {
+        RECT pending{1, 1, 1, 1};
+        EXPECT_TRUE(InvalidateAndGetUpdateRect(h, c.whole ? nullptr : &c.add, &pending));
+        EXPECT_EQ(pending.left, c.pending.left);
+        EXPECT_EQ(pending.top, c.pending.top);
+        EXPECT_EQ(pending.right, c.pending.right);
+        EXPECT_EQ(pending.bottom, c.pending.bottom);
+    }
+    ValidateRect(h, nullptr);
+    RECT outside{50, 50, 60, 60}, pending{1, 1, 1, 1};
+    EXPECT_TRUE(InvalidateAndGetUpdateRect(h, &outside, &pending));
+    EXPECT_TRUE(pending.left == 0 && pending.top == 0 && pending.right == 0 && pending.bottom == 0)
+        << "no update area: empty";
+}
+
 TEST_F(OwnWindow, WindowDcDrawsOnTheScreenAlsoWithoutClientArea) {
     HWND h = Make(WS_POPUP, 0, 0, 8, 8);
     HDC dc = GetDC(h);
@@ -243,6 +270,9 @@ TEST(Windowing, StaleAndForeignHandlesFailCleanly) {
         EXPECT_FALSE(PostMessageA(stale, WM_USER, 0, 0));
         EXPECT_EQ(SendMessageA(stale, WM_USER, 0, 0), 0);
         EXPECT_FALSE(InvalidateRect(stale, nullptr, FALSE));
+        RECT pending{1, 1, 1, 1};
+        EXPECT_FALSE(InvalidateAndGetUpdateRect(stale, nullptr, &pending));
+        EXPECT_EQ(pending.right, 0);
         EXPECT_FALSE(GetClientRect(stale, &r));
         EXPECT_EQ(GetWindowLongA(stale, GWL_USERDATA), 0);
         EXPECT_EQ(BeginPaint(stale, &ps), nullptr);

@@ -3,6 +3,8 @@
 // the page switches, the refresh operations and the start state of a window.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/windowing.h"
@@ -107,6 +109,64 @@ TEST_F(PageTest, LineInAViewportIsShownWhereItWasDrawn) {
     const Screen s = Shown(id_);
     EXPECT_TRUE(AreaIs(s, 100, 50, 110, 51, kWhite));
     EXPECT_TRUE(AreaIs(s, 0, 0, 100, 50, kBlack));
+}
+
+// Each step draws in a new colour inside what the paint before it copied:
+// its refresh must reach the screen all the same, whichever call asks for it.
+TEST_F(PageTest, DrawingAgainInsideTheAreaJustPaintedIsShown) {
+    setviewport(20, 10, 120, 80, 0);  // client pixel (40, 25) is logical (20, 15)
+    struct Step {
+        const char* what;
+        void (*draw)();
+        int color;
+    };
+    const Step steps[] = {
+        {"bar", [] { RedBar(0, 0, 40, 30); }, RED},
+        {"pixel inside it", [] { putpixel(20, 15, GREEN); }, GREEN},
+        {"the same pixel again", [] { putpixel(20, 15, BLUE); }, BLUE},
+        {"line through it",
+         [] {
+             setcolor(YELLOW);
+             line(10, 15, 30, 15);
+         },
+         YELLOW},
+        {"refreshtulo with automatic refresh off",
+         [] {
+             setrefreshingtulo(false);
+             putpixel(20, 15, CYAN);
+             refreshtulo(20, 15, 21, 16);
+             setrefreshingtulo(true);
+         },
+         CYAN},
+        {"refreshalltulo with automatic refresh off",
+         [] {
+             setrefreshingtulo(false);
+             putpixel(20, 15, MAGENTA);
+             refreshalltulo();
+             setrefreshingtulo(true);
+         },
+         MAGENTA},
+    };
+    for (const Step& step : steps) {
+        step.draw();
+        const auto rgb = static_cast<std::uint32_t>(converttorgb(step.color));
+        EXPECT_EQ(Shown(id_).at(40, 25), ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)) << step.what;
+    }
+}
+
+// Moved by the viewport's origin, a figure's far edge leaves the int range:
+// its refresh still reaches the window's far edge.
+TEST_F(PageTest, FiguresReachingTheIntLimitsInAViewportAreShown) {
+    setviewport(40, 30, 120, 80, 1);
+    RedBar(0, 0, INT_MAX, INT_MAX);
+    EXPECT_TRUE(AreaIs(Shown(id_), 40, 30, 120, 80, kRed));
+    setcolor(WHITE);
+    line(INT_MIN, 20, INT_MAX, 20);
+    line(30, INT_MIN, 30, INT_MAX);
+    const Screen s = Shown(id_);
+    EXPECT_TRUE(AreaIs(s, 40, 50, 120, 51, kWhite));
+    EXPECT_TRUE(AreaIs(s, 70, 30, 71, 80, kWhite));
+    EXPECT_TRUE(AreaIs(s, 0, 0, 40, 80, kBlack));
 }
 
 TEST_F(PageTest, PageIndexesOutsideTheRangeAreIgnored) {

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <vector>
 
+#include "plat/windowing.h"
 #include "window_helpers.h"
 
 using namespace window_test;
@@ -103,6 +105,58 @@ TEST_F(PaintPace, BurstEndingWithoutAWaitReachesTheScreenWithinTwoFrames) {
     if (kTimed) {
         EXPECT_LE(took, std::chrono::microseconds(2 * kIntervalUs)) << "shown after " << ms << " ms";
     }
+}
+
+// Drawing flat out while the window thread paints every millisecond, so that
+// paints take and copy the update area while pixels and bars keep arriving:
+// once the drawing stops, the screen shows the last colour of every pixel,
+// by itself.
+TEST_F(PaintPace, DrawingWhilePaintsRunLosesNothing) {
+    plat::testing::SetFrameInterval(1000);
+    std::mt19937 rng(7);
+    const int calls = kTimed ? 1'000'000 : 20'000;
+    for (int i = 0; i < calls; ++i) {
+        const int x = static_cast<int>(rng() % kW), y = static_cast<int>(rng() % kH), color = 1 + i % 15;
+        if (i % 64 != 0) {
+            putpixel(x, y, color);
+            continue;
+        }
+        setfillstyle(SOLID_FILL, color);
+        bar(x, y, x + static_cast<int>(rng() % 24), y + static_cast<int>(rng() % 24));
+    }
+    std::vector<std::uint32_t> expected;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) expected.push_back(ScreenColor(getpixel(x, y)));
+    const auto took = WaitForScreen(hwnd_, std::chrono::seconds(20),
+                                    [&](const std::vector<std::uint32_t>& s) { return s == expected; });
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the screen never caught up with the page";
+}
+
+// A paint that has taken the update area copies it only once it has the
+// window's lock. Drawing that goes on meanwhile, inside the area taken, far
+// from it and between the two, all reaches the screen.
+TEST_F(PaintPace, DrawingWhileAPaintWaitsForTheLockIsShown) {
+    SlowFrames();
+    WindowData* wd = TULO__GetWindowDataPtr(nullptr);
+    putpixel(10, 10, RED);  // the area the paint takes
+    ASSERT_EQ(plat::WaitForSingleObject(wd->mutex, plat::INFINITE), plat::WAIT_OBJECT_0);
+    std::thread painter([&] { plat::UpdateWindow(hwnd_); });
+    // The paint has begun once the update area is taken.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    plat::RECT pending;
+    while (plat::GetUpdateRect(hwnd_, &pending, plat::FALSE) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(plat::GetUpdateRect(hwnd_, &pending, plat::FALSE)) << "the paint never began";
+    putpixel(10, 10, GREEN);   // inside the area taken
+    putpixel(100, 60, BLUE);   // far from it
+    putpixel(50, 30, YELLOW);  // inside the box of both, in neither
+    plat::ReleaseMutex(wd->mutex);
+    painter.join();
+    const Screen s = Shown(id_);
+    EXPECT_EQ(s.at(10, 10), ScreenColor(GREEN));
+    EXPECT_EQ(s.at(100, 60), ScreenColor(BLUE));
+    EXPECT_EQ(s.at(50, 30), ScreenColor(YELLOW));
 }
 
 TEST_F(PaintPace, GetchShowsThePictureBeforeItWaits) {

@@ -110,6 +110,23 @@ std::chrono::steady_clock::time_point PaintDue(const Window& window) {
     return window.lastPaint + PaintInterval();
 }
 
+namespace {
+
+// Adds a non-empty rectangle to the update area of a window that is not
+// destroyed; under the queue's lock.
+void AddUpdateLocked(const std::shared_ptr<Window>& window, Queue& queue, const RECT& rect, bool erase) {
+    window->update = window->updatePending ? Union(window->update, rect) : rect;
+    window->erase = window->erase || erase;
+    window->pendingCover.store(PackCover(window->update));
+    if (!window->updatePending) {
+        window->updatePending = true;
+        queue.paintList.push_back(window);
+        queue.wake.notify_all();
+    }
+}
+
+}  // namespace
+
 void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool erase) {
     if (RectEmpty(rect)) return;
     // A program drawing flat out asks again and again for areas that are
@@ -121,14 +138,7 @@ void AddUpdate(const std::shared_ptr<Window>& window, const RECT& rect, bool era
     Queue& queue = *window->queue;
     std::lock_guard<std::mutex> guard(queue.lock);
     if (window->destroyed.load()) return;
-    window->update = window->updatePending ? Union(window->update, rect) : rect;
-    window->erase = window->erase || erase;
-    window->pendingCover.store(PackCover(window->update));
-    if (!window->updatePending) {
-        window->updatePending = true;
-        queue.paintList.push_back(window);
-        queue.wake.notify_all();
-    }
+    AddUpdateLocked(window, queue, rect, erase);
 }
 
 }  // namespace plat::win
@@ -162,6 +172,19 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (rect && !erase && CoverHolds((*window)->pendingCover.load(), *rect)) return TRUE;
     RECT area = rect ? Intersect(*rect, ClientRect(**window)) : ClientRect(**window);
     AddUpdate(*window, area, erase != FALSE);
+    return TRUE;
+}
+
+BOOL InvalidateAndGetUpdateRect(HWND hwnd, const RECT* rect, RECT* pending) {
+    if (pending) *pending = RECT{0, 0, 0, 0};
+    const std::shared_ptr<Window>* window = FindCached(hwnd);
+    if (!window) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    const RECT area = rect ? Intersect(*rect, ClientRect(**window)) : ClientRect(**window);
+    Queue& queue = *(*window)->queue;
+    std::lock_guard<std::mutex> guard(queue.lock);
+    if ((*window)->destroyed.load()) return TRUE;
+    if (!RectEmpty(area)) AddUpdateLocked(*window, queue, area, false);
+    if (pending && (*window)->updatePending) *pending = (*window)->update;
     return TRUE;
 }
 

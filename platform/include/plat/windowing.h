@@ -383,6 +383,10 @@ UINT GetDoubleClickTime();
 // Adds `rect` (client coordinates; NULL = whole client area) to the update area
 // of `hwnd` (NULL = every window). From any thread; paints nothing itself.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+// InvalidateRect(hwnd, rect, FALSE) for one window, then the bounding
+// rectangle of its update area as that request left it, read in the same step
+// (`pending`; empty when there is none). From any thread.
+BOOL InvalidateAndGetUpdateRect(HWND hwnd, const RECT* rect, RECT* pending);
 // Removes `rect` (NULL = all) from the update area where it covers it.
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 // Bounding rectangle of the update area; FALSE when there is none.
