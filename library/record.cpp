@@ -275,7 +275,9 @@ std::string TargetFor(const std::string& target, int id) {
         const std::size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
         const std::size_t at =
             dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
-        path.insert(at, "-" + std::to_string(id));
+        std::string suffix = "-";
+        suffix += std::to_string(id);
+        path.insert(at, suffix);
     }
     return path;
 }
