@@ -481,6 +481,20 @@ inline void CopyUnder(std::uint32_t* p, std::uint32_t m, std::uint32_t color, st
                                       (reinterpret_cast<std::uintptr_t>(sink) & ~pick)) = color;
 }
 
+// The masks of the walk's positions (all ones where the pattern lights one),
+// `copies` times over, so that a rank shifted by up to copies - 1 walks
+// indexes it without wrapping. Kept between calls: only a longer walk
+// allocates.
+const std::uint32_t* LitMaskTable(const Pattern& pat, int copies) {
+    thread_local std::vector<std::uint32_t> masks;
+    const i64 total = pat.total();
+    const std::size_t size = static_cast<std::size_t>(copies) * static_cast<std::size_t>(total);
+    if (masks.size() < size) masks.resize(size);
+    pat.dash.LitMasks(total, masks.data());
+    for (int k = 1; k < copies; ++k) std::copy_n(masks.data(), total, masks.data() + k * total);
+    return masks.data();
+}
+
 // A regular row pair of a whole ellipse's width-1 outline: upper row u and
 // its mirror, both [l, r) with the inside [il, ir), so each has the pieces
 // [l, il) and [ir, r) of n = r - ir pixels. Each piece's ranks grow by one a
@@ -594,15 +608,11 @@ bool DashedCircleInPlace(DeviceContext& dc, const EllipseBox& box, const Pattern
     // c from the first pixel of the walk and its image.
     const DevPoint p0 = order.PixelAt(0);
     const i64 c = Mod(order.Rank(s - p0.y, s - p0.x), total);
-    thread_local std::vector<std::uint32_t> masks;  // kept between calls: only a longer walk allocates
-    if (masks.size() < 3 * static_cast<std::size_t>(total)) masks.resize(3 * static_cast<std::size_t>(total));
-    pat.dash.LitMasks(total, masks.data());
-    std::copy_n(masks.data(), total, masks.data() + total);
-    std::copy_n(masks.data(), total, masks.data() + 2 * total);
+    const std::uint32_t* const masks = LitMaskTable(pat, 3);
     // lit[rank]: whether the pixel of that rank is lit; image[-rank]: whether
     // the image across the diagonal of the pixel of that rank is.
-    const std::uint32_t* const lit = masks.data() + (total - pat.start);
-    const std::uint32_t* const image = masks.data() + (2 * total - pat.start + c);
+    const std::uint32_t* const lit = masks + (total - pat.start);
+    const std::uint32_t* const image = masks + (2 * total - pat.start + c);
     std::uint32_t* const pixels = dc.surface.pixels;
     const std::ptrdiff_t stride = dc.surface.stride;
     // The clip held apart from the context: the page's pixels are written
@@ -693,12 +703,9 @@ bool DashedOutlineInPlace(DeviceContext& dc, const EllipseBox& box, const Patter
                       : DashedCircleInPlace<false>(dc, box, pat, pen.color);
     }
     const i64 cl = c.left, cr = c.right;
-    thread_local std::vector<std::uint32_t> masks;  // kept between calls: only a longer walk allocates
-    if (masks.size() < 2 * static_cast<std::size_t>(total)) masks.resize(2 * static_cast<std::size_t>(total));
-    pat.dash.LitMasks(total, masks.data());
-    std::copy_n(masks.data(), total, masks.data() + total);
+    const std::uint32_t* const masks = LitMaskTable(pat, 2);
     // lit[rank]: whether the pixel of that rank is lit.
-    const std::uint32_t* const lit = masks.data() + (total - pat.start);
+    const std::uint32_t* const lit = masks + (total - pat.start);
     std::uint32_t* const pixels = dc.surface.pixels;
     const std::ptrdiff_t stride = dc.surface.stride;
     const std::uint32_t mixAnd = pen.mixAnd, mixXor = pen.mixXor, color = pen.color;
