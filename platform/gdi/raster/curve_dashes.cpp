@@ -869,44 +869,6 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
         }
     };
     auto inClip = [&](i64 y) { return y >= first && y < end; };
-    // A plain copy of a whole figure: each piece of a regular row pair inside
-    // the clip written straight, without branching on the pattern.
-    const bool plain = direct && !arcWedge;
-    const std::uint32_t color = pen.color;
-    auto piece = [&](std::uint32_t* line, i64 x0, i64 x1, i64 rank0, int dir) {
-        i64 pos = rank0 - start;
-        pos += pos < 0 ? total : 0;
-        if (pos < 0 || pos >= total) pos = Mod(pos, total);
-        const i64 n = x1 - x0;
-        if (n == 1) {
-            // The steep parts of a curve: one pixel a row, for many rows running.
-            const std::uint32_t lit = 0u - static_cast<std::uint32_t>((bits[pos >> 6] >> (pos & 63)) & 1);
-            line[x0] = (line[x0] & ~lit) | (color & lit);
-            return;
-        }
-        if (n > 0 && n <= 4) {
-            // Most pieces are a pixel or two: four steps with the surplus
-            // ones repeating the last pixel, so no branch depends on the
-            // piece's length or the pattern.
-            for (i64 k = 0; k < 4; ++k) {
-                const i64 j = std::min(k, n - 1);
-                i64 p = pos + dir * j;
-                p -= p >= total ? total : 0;
-                p += p < 0 ? total : 0;
-                // All ones where the pattern lights the pixel.
-                const std::uint32_t lit = 0u - static_cast<std::uint32_t>((bits[p >> 6] >> (p & 63)) & 1);
-                line[x0 + j] = (line[x0 + j] & ~lit) | (color & lit);
-            }
-            return;
-        }
-        for (i64 x = x0; x < x1; ++x) {
-            const bool on = ((bits[pos >> 6] >> (pos & 63)) & 1) != 0;
-            line[x] = on ? color : line[x];
-            pos += dir;
-            pos = pos == total ? 0 : pos;
-            pos = pos < 0 ? total - 1 : pos;
-        }
-    };
     // Rows ranked one by one: the top rows, and the middle row.
     auto single = [&](i64 y) {
         if (!inClip(y)) return;
@@ -934,20 +896,6 @@ bool FastThinDashedOutline(DeviceContext& dc, const EllipseBox& box, const Wedge
         }
         OutlineOrder::RowOrder upper, lower;
         order.RowPair(u, r, e[1], upper, lower);
-        if (plain && il < ir) {
-            // Two pieces a row, left of the centre column and right of it.
-            auto pieces = [&](i64 y, const OutlineOrder::RowOrder& o) {
-                if (!inClip(y)) return;
-                std::uint32_t* const line = dc.Row(static_cast<int>(y));
-                const i64 a0 = std::max<i64>(l, cl), a1 = std::min<i64>(il, cr);
-                if (a0 < a1) piece(line, a0, a1, o.left + o.leftDir * (a0 - o.leftX), o.leftDir);
-                const i64 b0 = std::max<i64>(ir, cl), b1 = std::min<i64>(r, cr);
-                if (b0 < b1) piece(line, b0, b1, o.right + o.rightDir * (b0 - o.rightX), o.rightDir);
-            };
-            pieces(u, upper);
-            pieces(mirror, lower);
-            continue;
-        }
         if (inClip(u)) row(static_cast<int>(u), outline, upper);
         if (inClip(mirror)) row(static_cast<int>(mirror), outline, lower);
     }
